@@ -1,0 +1,171 @@
+// CalculateRoutine: the library's formula class, exported for direct use by hosts.
+//
+// Every member is stateless: it reads its input arrays, writes results through its output
+// pointers and returns a 16-bit status, 1 for success and 0 for failure (on failure the outputs
+// keep their previous contents unless the member says otherwise). Conventions:
+// - triples are three doubles in the order of the space's name: XYZ, Yxy (Y, x, y), L*a*b*,
+//   L*C*h (hue in degrees [0, 360)), Hunter Lab, L*u*v*, L*u'v', Yu'v';
+// - X, Y, Z on the scale where the perfect white has Y = 100; white points on the same scale;
+// - reflectance spectra are 43 doubles from 360 to 780 nm in 10 nm steps, in units of 0.001 %
+//   (100 % = 100000.0);
+// - a divisor below 1e-37 counts as zero; the invalid value is tintrate::kInvalidValue.
+#pragma once
+
+#include <cstdint>
+
+#include "tintrate/export.h"
+
+class MunsellRoutine;
+
+class TINTRATE_API CalculateRoutine {
+ public:
+  static const int MAX_REFL_INDEX = 43;   ///< values in a reflectance spectrum
+  static const int MIN_WAVELENGTH = 360;  ///< wavelength (nm) of the first value
+  static const int INDEX_REFL_420 = 6;    ///< index of the 420 nm value
+  static const int INDEX_REFL_680 = 32;   ///< index of the 680 nm value
+
+  /// Standard observer: 0 = CIE 1931 2°, 1 = CIE 1964 10°.
+  enum observer_t { OBSERVER_2 = 0, OBSERVER_10 = 1 };
+  /// Illuminant of the fixed-illuminant formulas: 0 A, 1 C, 2 D50, 3 D65.
+  enum illuminant_t { ILLUMINANT_A = 0, ILLUMINANT_C = 1, ILLUMINANT_D50 = 2, ILLUMINANT_D65 = 3 };
+  /// A chromaticity point as integers x·100000, y·100000.
+  struct Chromaticity {
+    std::int32_t x;
+    std::int32_t y;
+  };
+
+  CalculateRoutine();
+  CalculateRoutine(const CalculateRoutine& other);
+  CalculateRoutine& operator=(const CalculateRoutine& other);
+  virtual ~CalculateRoutine();
+
+  // ---- Tristimulus integration and colour spaces (CIE 15) --------------------------------
+  short Cal_XYZ(const double table[3][43], const double refl[43], double* xyz);
+  short Cal_XYZ_Rad(const double table[3][401], const double spectrum[401], double* xyz);
+  short Cal_Yxy(const double* xyz, double* yxy);
+  short Cal_Lab(const double* xyz, double* lab, const double* white);
+  short Cal_LCH(const double* lab, double* lch);
+  short Cal_LCH99(const double* lab, double* lch99, double kE, double kCH);
+  short Cal_Lab99(const double* lch99, double* lab99);
+  short Cal_HLab(const double* xyz, double* hlab, const double* white);
+  short Cal_HLab_2C(const double* xyz, double* hlab);
+  short Cal_Luv(const double* xyz, double* luv, const double* white);
+  short Cal_LuvD(const double* xyz, double* luvd, const double* white);
+  short YxyToXYZ(const double* yxy, double* xyz);
+  short LabToXYZ(const double* lab, double* xyz, const double* white);
+  short LCHToLab(const double* lch, double* lab);
+  short HLabToXYZ(const double* hlab, double* xyz, const double* white);
+  short YuvToXYZ(const double* yuv, double* xyz);
+  /// sRGB-encoded display colour packed as R + 256·G + 65536·B.
+  void convertXYZtoRGB(const double* xyz, unsigned long* rgb);
+
+  // ---- Colour-difference formulas ---------------------------------------------------------
+  short Cal_Dlta(const double* a, const double* b, double* d);
+  short Cal_dIndex(const double* a, const double* b, double* d);
+  short Cal_dE(const double* d, double* dE);
+  short Cal_dLCH(const double* lch1, const double* lch2, const double* dLab, double* dLCh);
+  short Cal_dLCH99(const double* lch1, const double* lch2, double* dLCh99);
+  short Cal_dE1994(const double* lch1, const double* dLCh, double kL, double kC, double kH,
+                   double* dE);
+  short Cal_dE1994(const double* lch1, const double* dLCh, double kL, double kC, double kH,
+                   double* dE, double* components);
+  short Cal_dE1994_AutoTolerance(const double* lch1, double* tolerances, float* kLCH,
+                                 double dETolerance);
+  short Cal_dE2000(const double* lab1, const double* lab2, const double* lch1, const double* lch2,
+                   double kL, double kC, double kH, double* dE);
+  short Cal_dE2000(const double* lab1, const double* lab2, const double* lch1, const double* lch2,
+                   double kL, double kC, double kH, double* dE, double* components);
+  short Cal_dE2000_AutoTolerance(const double* lab1, const double* lab2, const double* lch1,
+                                 const double* lch2, float* kLCH, double dETolerance,
+                                 double* tolerances);
+  short Cal_CMC(const double* lch1, const double* dLCh, double l, double c, double* dE);
+  short Cal_CMC(const double* lch1, const double* dLCh, double l, double c, double* dE,
+                double* components);
+  short Cal_CMC_AutoTolerance(const double* lch1, const double* tolerances, float* lc,
+                              double* commercialFactor);
+  short Cal_FMC2(const double* xyz1, const double* xyz2, double* out4);
+  short Cal_DIN6175(const double* lab1, const double* lab2, int angle, double* out2);
+  short Cal_JND(const double* d, double* count);
+  short Cal_MI(const double* a, const double* b, const double* c, const double* d, double* mi);
+  short Cal_Orvalle_A(const double* lab1, const double* lab2, double KL, double KC, double KH,
+                      double P, double Q, double R, double S, double* value);
+  short Cal_Orvalle_Y(const double* lab1, const double* lab2, double* value);
+  short Cal_ColorAssessment(const double* lch1, const double* lch2, const double* dLCh,
+                            double* out3);
+  short Cal_ColorAssessmentAB(const double* lch1, const double* lab1, const double* dLab,
+                              double* out2);
+
+  // ---- Whiteness, yellowness, tint and brightness -------------------------------------------
+  short Cal_WIa(const double* xyz, double* wi);
+  short Cal_WIb(const double* xyz, double* wi, double c0, double c1);
+  short Cal_WIc(const double* yxy, const double* whiteYxy, char observer, double* wi,
+                double* tint);
+  short Cal_WI_Hunter(const double* hlab, double* wi);
+  short Cal_WI_ASTM_E313_96(const double* yxy, observer_t observer, illuminant_t illuminant,
+                            double* wi, double* tint);
+  short Cal_WI_STENSBY(const double* hlab, double* wi);
+  short Cal_WI_TAUBE(const double* xyz, double* wi);
+  short Cal_WI_Ganz(const double* yxy, const double* params7, double* wi, double* tint);
+  short Cal_WB(const double* xyz, double* wb);
+  short Cal_YIe(const double* xyz, double* yi);
+  short Cal_YId(const double* xyz, double* yi);
+  short Cal_YI_ASTM_E313_96(const double* xyz, observer_t observer, illuminant_t illuminant,
+                            double* yi);
+  short Cal_YI_DIN6167(const double* xyz, observer_t observer, illuminant_t illuminant,
+                       double* yi);
+  short Cal_RxRyRz(const double* xyz, observer_t observer, illuminant_t illuminant, double* rx,
+                   double* ry, double* rz);
+  short Cal_Brightness_ISO(const double* refl, double* brightness);
+  short Cal_Brightness_TAPPI(const double* refl, double* brightness);
+
+  // ---- Strength, depth and density ----------------------------------------------------------
+  short Cal_Strength_max(const double* target, const double* sample, double* value);
+  short Cal_Strength_max_Wavelength(const double* target, const double* sample, double* value);
+  short Cal_Strength_user(const double* target, const double* sample, int index, double* value);
+  short Cal_Strength_apparent(const double* target, const double* sample, double* value);
+  short Cal_Strength_XYZ(const double* xyzTarget, const double* xyzSample, double* out4);
+  short Cal_Strength_PseudoXYZ(const double* target, const double* sample,
+                               const double table[3][43], double* out4);
+  short Cal_StdDepth(const double* lch, double* value);
+  short Cal_Status(char status, const double* refl, double* out3);
+  short Cal_Gross(const double table[3][43], const double* refl1, const double* refl2,
+                  double* value);
+  short Cal_Square(const double* p1, const double* p2, const double* p3, double* area);
+
+  // ---- Dominant wavelength, purity and colour temperature (CIE 15) --------------------------
+  short Get_Batei_data(std::int16_t observer, Chromaticity** locus);
+  short Cal_batei_degree(const Chromaticity* locus, double* whiteYxy, long* angles);
+  short Cal_domi(const Chromaticity* locus, const long* angles, double* yxy, double* whiteYxy,
+                 double* out3);
+  short Cal_Tduv(const double* yxy, double* out3);
+
+  // ---- Munsell notation ---------------------------------------------------------------------
+  /// Munsell H (0, 10], V, C from L*C*h; flag != 0: illuminant C level set, 0: D65 set.
+  short Cal_Munsell(const double* lch, double* out, int flag);
+
+  // ---- Grading and fastness ratings (ISO 105-A02, ISO 105-A03, ISO 105-A05) -----------------
+  short Cal_GreyScale(const double* lch1, const double* lch2, double* value);
+  short Cal_GreyScale_Rating(const double* lch1, const double* lch2, double* value);
+  short Cal_StainTest(const double* lab1, const double* lab2, double* value);
+  short Cal_NBS(const double* yxy1, const double* yxy2, double factor, double* value);
+  short Cal_555(const double* lab1, const double* lab2, const double* tolerances, double* value);
+  short Cal_NC(const double* lch1, const double* lch2, double* value, const double* white);
+  short Cal_Ns(const double* lch1, const double* lch2, double* value, const double* white);
+  short Cal_NC_Grade(double value, double* grade);
+  short Cal_Ns_Grade(double value, double* grade);
+
+ private:
+  short Cal_BateiH(const Chromaticity& direction, long& angle);
+  double calcNormalizedProductSum(const double* values, const double* weights, int count);
+  void Cal_LabToLab00(const double* lch1, const double* lch2, const double* lab, double* lab00);
+  void Cal_Lab00ToLCh00(const double* lab00, double* lch00);
+  void Cal_LChToDE2000(const double* lch00a, const double* lch00b, double kL, double kC,
+                       double kH, double* dE, double* components);
+  void Calc_NC_Kc_B(const double* lch, double* kc, double* b);
+  void Calc_Ns_Dx(const double* lch, double* dx, const double* white);
+  double HueStep(double h1, double h2);
+  void Calc_Senmeido(const double* triple, double* value);
+  void Calc_Ironoudo(const double* triple, double* value);
+
+  MunsellRoutine* m_munsell = nullptr;
+};
