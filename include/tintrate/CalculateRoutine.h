@@ -40,23 +40,41 @@ class TINTRATE_API CalculateRoutine {
   virtual ~CalculateRoutine();
 
   // ---- Tristimulus integration and colour spaces (CIE 15) --------------------------------
+  /// XYZ = Σ W·R·0.001·0.01 per row of the 3×43 table; R in 0.001 %; negative totals give 0.
+  /// Always 1.
   short Cal_XYZ(const double table[3][43], const double refl[43], double* xyz);
+  /// XYZ = Σ W·S over 401 values (1 nm, 380..780 nm), no scale factors. Always 1.
   short Cal_XYZ_Rad(const double table[3][401], const double spectrum[401], double* xyz);
+  /// (Y, x, y); 0 (output untouched) when X + Y + Z < 1e-37.
   short Cal_Yxy(const double* xyz, double* yxy);
+  /// CIELAB relative to the white point XYZ; 0 (output untouched) on a white component < 1e-37.
   short Cal_Lab(const double* xyz, double* lab, const double* white);
+  /// (L*, C*, h) with h in degrees [0, 360), 0 for a* = b* = 0. Always 1.
   short Cal_LCH(const double* lab, double* lch);
+  /// DIN99 (L99, C99, h99 in degrees) of DIN 6176; 0 (output untouched) unless kE > 0 and kCH > 0.
   short Cal_LCH99(const double* lab, double* lch99, double kE, double kCH);
+  /// DIN99 rectangular (L99, a99, b99) from (L99, C99, h99). Always 1.
   short Cal_Lab99(const double* lch99, double* lab99);
+  /// Hunter Lab relative to the white point; 0 (output untouched) on a white component or
+  /// Y/Yn < 1e-37.
   short Cal_HLab(const double* xyz, double* hlab, const double* white);
+  /// Hunter Lab in the illuminant C form; no checks. Always 1.
   short Cal_HLab_2C(const double* xyz, double* hlab);
+  /// CIELUV (L*, u*, v*); 0 (output untouched) on Yn < 1e-37 or a zero X + 15Y + 3Z.
   short Cal_Luv(const double* xyz, double* luv, const double* white);
+  /// (L*, u′, v′); 0 (output untouched) on Yn < 1e-37 or a zero X + 15Y + 3Z.
   short Cal_LuvD(const double* xyz, double* luvd, const double* white);
+  /// XYZ from (Y, x, y); 0 (output untouched) when y < 1e-37.
   short YxyToXYZ(const double* yxy, double* xyz);
+  /// XYZ from CIELAB relative to the white point. Always 1.
   short LabToXYZ(const double* lab, double* xyz, const double* white);
+  /// (L, a, b) from (L, C, h in degrees). Always 1.
   short LCHToLab(const double* lch, double* lab);
+  /// XYZ from Hunter Lab; 0 (output untouched) when Xn or Zn < 1e-37.
   short HLabToXYZ(const double* hlab, double* xyz, const double* white);
+  /// XYZ from (Y, u′, v′); 0 (output untouched) when u′ or v′ < 1e-37.
   short YuvToXYZ(const double* yuv, double* xyz);
-  /// sRGB-encoded display colour packed as R + 256·G + 65536·B.
+  /// sRGB-encoded display colour packed as R + 256·G + 65536·B, each channel 0..254.
   void convertXYZtoRGB(const double* xyz, unsigned long* rgb);
 
   // ---- Colour-difference formulas ---------------------------------------------------------
