@@ -78,38 +78,74 @@ class TINTRATE_API CalculateRoutine {
   void convertXYZtoRGB(const double* xyz, unsigned long* rgb);
 
   // ---- Colour-difference formulas ---------------------------------------------------------
+  // The engine passes the target first, except to Cal_dE2000, Cal_Orvalle_A, Cal_Orvalle_Y and
+  // Cal_DIN6175 (sample first). Parametric factors arrive as single-precision floats.
+  /// d = b − a for the three components. Always 1.
   short Cal_Dlta(const double* a, const double* b, double* d);
+  /// *d = *b − *a (one value). Always 1.
   short Cal_dIndex(const double* a, const double* b, double* d);
+  /// ΔE = √(d0² + d1² + d2²) of a difference triple. Always 1.
   short Cal_dE(const double* d, double* dE);
+  /// (ΔL*, ΔC*, signed ΔH*) of sample lch2 from target lch1, with dLab = sample − target.
+  /// Always 1.
   short Cal_dLCH(const double* lch1, const double* lch2, const double* dLab, double* dLCh);
+  /// DIN 6176 (ΔL99, ΔC99, ΔH99) of lch2 from lch1; 0 when the ΔH99 divisor is 0 (dLCh99 then
+  /// holds the component differences, [2] the hue-angle difference).
   short Cal_dLCH99(const double* lch1, const double* lch2, double* dLCh99);
-  short Cal_dE1994(const double* lch1, const double* dLCh, double kL, double kC, double kH,
-                   double* dE);
-  short Cal_dE1994(const double* lch1, const double* dLCh, double kL, double kC, double kH,
-                   double* dE, double* components);
+  /// CIE 116-1995 ΔE94 from the target's L*C*h and (ΔL*, ΔC*, ΔH*); kLCH = (kL, kC, kH).
+  /// Always 1.
+  short Cal_dE1994(const double* lch1, const double* dLCh, const float* kLCH, double* dE);
+  /// As above, also writing the weighted terms (ΔL/kL, ΔC/(SC·kC), ΔH/(SH·kH)).
+  short Cal_dE1994(const double* lch1, const double* dLCh, const float* kLCH, double* dE,
+                   double* components);
+  /// CIE94 factors kLCH from wanted component tolerances; multiplies tolerances by √3 in place.
+  /// Always 1.
   short Cal_dE1994_AutoTolerance(const double* lch1, double* tolerances, float* kLCH,
                                  double dETolerance);
+  /// CIE 142-2001 ΔE00 of colour 1 minus colour 2 from both L*a*b* and L*C*h; kLCH = (kL, kC,
+  /// kH). Always 1.
   short Cal_dE2000(const double* lab1, const double* lab2, const double* lch1, const double* lch2,
-                   double kL, double kC, double kH, double* dE);
+                   const float* kLCH, double* dE);
+  /// As above, also writing (ΔL′/(SL·kL), ΔC′/(SC·kC), ΔH′/(SH·kH)), signs of 1 minus 2.
   short Cal_dE2000(const double* lab1, const double* lab2, const double* lch1, const double* lch2,
-                   double kL, double kC, double kH, double* dE, double* components);
+                   const float* kLCH, double* dE, double* components);
+  /// CIEDE2000 factors kLCH from wanted component tolerances; multiplies tolerances by √3 in
+  /// place. Always 1.
   short Cal_dE2000_AutoTolerance(const double* lab1, const double* lab2, const double* lch1,
                                  const double* lch2, float* kLCH, double dETolerance,
                                  double* tolerances);
-  short Cal_CMC(const double* lch1, const double* dLCh, double l, double c, double* dE);
-  short Cal_CMC(const double* lch1, const double* dLCh, double l, double c, double* dE,
+  /// CMC(l:c) (BS 6923 / ISO 105-J03) from the target's L*C*h and (ΔL*, ΔC*, ΔH*); lc = (l, c).
+  /// 0 (outputs untouched) when a weighting function is below 1e-37.
+  short Cal_CMC(const double* lch1, const double* dLCh, const float* lc, double* dE);
+  /// As above, also writing (ΔL/(l·SL), ΔC/(c·SC), ΔH/SH).
+  short Cal_CMC(const double* lch1, const double* dLCh, const float* lc, double* dE,
                 double* components);
+  /// CMC l, c and commercial factor from wanted tolerances (left unchanged); 0 (outputs
+  /// untouched) when a weighting function is below 1e-37.
   short Cal_CMC_AutoTolerance(const double* lch1, const double* tolerances, float* lc,
                               double* commercialFactor);
+  /// FMC-2 of sample xyz2 from target xyz1: ΔE, lightness, red-green and yellow-blue differences.
+  /// 0 (output untouched) on a zero divisor.
   short Cal_FMC2(const double* xyz1, const double* xyz2, double* out4);
+  /// DIN 6175-2 difference of effect colours at angle (degrees) for the two factor sets; 0 on a
+  /// null output or a zero angle.
   short Cal_DIN6175(const double* lab1, const double* lab2, int angle, double* out2);
+  /// Just noticeable differences √(Δu′² + Δv′²)/0.004 of an L*u′v′ difference. Always 1.
   short Cal_JND(const double* d, double* count);
+  /// Metamerism index (CIE 15) ‖(b − a) − (d − c)‖ of two pairs under two conditions. Always 1.
   short Cal_MI(const double* a, const double* b, const double* c, const double* d, double* mi);
+  /// Weighted L*C*h difference with coefficients KL, KC, KH, P, Q, R, S; 290.0 when an input is
+  /// 290.0, the invalid value beyond ±99.99. Always 1.
   short Cal_Orvalle_A(const double* lab1, const double* lab2, double KL, double KC, double KH,
                       double P, double Q, double R, double S, double* value);
+  /// Linear L*a*b* difference score; same 290.0 and ±99.99 rules. Always 1.
   short Cal_Orvalle_Y(const double* lab1, const double* lab2, double* value);
+  /// (ΔL*, ΔC*, |ΔH*| + hue-direction code 10000..40000); out3[2] invalid for a target hue
+  /// outside [0, 360]. Always 1.
   short Cal_ColorAssessment(const double* lch1, const double* lch2, const double* dLCh,
                             double* out3);
+  /// (|Δa*| + code, |Δb*| + code), codes 10000..50000; invalid outside the four quadrants.
+  /// Always 1.
   short Cal_ColorAssessmentAB(const double* lch1, const double* lab1, const double* dLab,
                               double* out2);
 

@@ -17,28 +17,28 @@ short CalculateRoutine::Cal_dLCH(const double* lch1, const double* lch2, const d
 short CalculateRoutine::Cal_dLCH99(const double* lch1, const double* lch2, double* dLCh99) {
   return 0;
 }
-short CalculateRoutine::Cal_dE1994(const double* lch1, const double* dLCh, double kL, double kC, double kH, double* dE) {
+short CalculateRoutine::Cal_dE1994(const double* lch1, const double* dLCh, const float* kLCH, double* dE) {
   return 0;
 }
-short CalculateRoutine::Cal_dE1994(const double* lch1, const double* dLCh, double kL, double kC, double kH, double* dE, double* components) {
+short CalculateRoutine::Cal_dE1994(const double* lch1, const double* dLCh, const float* kLCH, double* dE, double* components) {
   return 0;
 }
 short CalculateRoutine::Cal_dE1994_AutoTolerance(const double* lch1, double* tolerances, float* kLCH, double dETolerance) {
   return 0;
 }
-short CalculateRoutine::Cal_dE2000(const double* lab1, const double* lab2, const double* lch1, const double* lch2, double kL, double kC, double kH, double* dE) {
+short CalculateRoutine::Cal_dE2000(const double* lab1, const double* lab2, const double* lch1, const double* lch2, const float* kLCH, double* dE) {
   return 0;
 }
-short CalculateRoutine::Cal_dE2000(const double* lab1, const double* lab2, const double* lch1, const double* lch2, double kL, double kC, double kH, double* dE, double* components) {
+short CalculateRoutine::Cal_dE2000(const double* lab1, const double* lab2, const double* lch1, const double* lch2, const float* kLCH, double* dE, double* components) {
   return 0;
 }
 short CalculateRoutine::Cal_dE2000_AutoTolerance(const double* lab1, const double* lab2, const double* lch1, const double* lch2, float* kLCH, double dETolerance, double* tolerances) {
   return 0;
 }
-short CalculateRoutine::Cal_CMC(const double* lch1, const double* dLCh, double l, double c, double* dE) {
+short CalculateRoutine::Cal_CMC(const double* lch1, const double* dLCh, const float* lc, double* dE) {
   return 0;
 }
-short CalculateRoutine::Cal_CMC(const double* lch1, const double* dLCh, double l, double c, double* dE, double* components) {
+short CalculateRoutine::Cal_CMC(const double* lch1, const double* dLCh, const float* lc, double* dE, double* components) {
   return 0;
 }
 short CalculateRoutine::Cal_CMC_AutoTolerance(const double* lch1, const double* tolerances, float* lc, double* commercialFactor) {
