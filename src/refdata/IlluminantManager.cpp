@@ -1,0 +1,281 @@
+// The user-illuminant store and its file.
+#include "refdata/IlluminantManager.h"
+
+#include <bit>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace tintrate {
+
+namespace {
+
+constexpr unsigned char kLengthEscape = 0xFF;
+constexpr std::uint16_t kUnicodeMarker = 0xFFFE;  // FF FE FF: a UTF-16 name follows
+constexpr std::uint16_t kLength32 = 0xFFFF;       // FF FF FF: a 32-bit length follows
+constexpr std::uint32_t kShortLengthLimit = 255;
+constexpr std::uint32_t kMediumLengthLimit = 65534;
+constexpr std::uint64_t kSpdBytes = 8 * kUserIlluminantPoints;
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+void putLittleEndian(std::string& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+/// UTF-16 LE code units to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string utf16ToUtf8(const std::string& bytes) {
+  std::string out;
+  const std::size_t units = bytes.size() / 2;
+  auto unit = [&](std::size_t i) -> char16_t {
+    return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                 (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  };
+  for (std::size_t i = 0; i < units; ++i) {
+    const char16_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 &&
+        unit(i + 1) <= 0xDFFF) {
+      appendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) +
+                          (static_cast<char32_t>(unit(i + 1)) - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      appendUtf8(out, kReplacementCharacter);
+    } else {
+      appendUtf8(out, u);
+    }
+  }
+  return out;
+}
+
+/// Bounded reader over a stream of which a known number of bytes remain.
+class Reader {
+ public:
+  Reader(std::istream& in, std::uint64_t size) : m_in(in), m_remaining(size) {}
+  std::uint64_t remaining() const { return m_remaining; }
+
+  bool bytes(std::string& out, std::uint64_t count) {
+    if (count > m_remaining) return false;
+    out.resize(static_cast<std::size_t>(count));
+    if (count > 0 && !m_in.read(out.data(), static_cast<std::streamsize>(count))) return false;
+    m_remaining -= count;
+    return true;
+  }
+  bool number(std::uint64_t& value, int size) {
+    std::string raw;
+    if (!bytes(raw, static_cast<std::uint64_t>(size))) return false;
+    value = 0;
+    for (int i = size - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(raw[i]);
+    return true;
+  }
+
+ private:
+  std::istream& m_in;
+  std::uint64_t m_remaining;
+};
+
+/// Reads a length field; `unicode` tells whether the FF FE FF marker preceded it.
+bool readLength(Reader& reader, std::uint64_t& length, bool& unicode) {
+  unicode = false;
+  for (;;) {
+    std::uint64_t value = 0;
+    if (!reader.number(value, 1)) return false;
+    if (value < kLengthEscape) {
+      length = value;
+      return true;
+    }
+    if (!reader.number(value, 2)) return false;
+    if (value == kUnicodeMarker) {
+      if (unicode) return false;  // two markers in a row name no layout
+      unicode = true;
+      continue;
+    }
+    if (value < kLength32) {
+      length = value;
+      return true;
+    }
+    return reader.number(length, 4);
+  }
+}
+
+bool readSlot(Reader& reader, UserIlluminantSlot& slot) {
+  std::uint64_t length = 0;
+  bool unicode = false;
+  if (!readLength(reader, length, unicode)) return false;
+  // The name's byte count is checked against what remains before anything is allocated; for
+  // UTF-16 it is 2 × length, computed in 64 bits from a length of at most 32 bits.
+  const std::uint64_t nameBytes = unicode ? 2 * length : length;
+  if (nameBytes > reader.remaining()) return false;
+  std::string name;
+  if (!reader.bytes(name, nameBytes)) return false;
+  std::string raw;
+  if (!reader.bytes(raw, kSpdBytes)) return false;
+  slot.name = unicode ? utf16ToUtf8(name) : std::move(name);
+  for (int i = 0; i < kUserIlluminantPoints; ++i) {
+    std::uint64_t bits = 0;
+    for (int b = 7; b >= 0; --b) bits = (bits << 8) | static_cast<unsigned char>(raw[8 * i + b]);
+    slot.spd[static_cast<std::size_t>(i)] = std::bit_cast<double>(bits);
+  }
+  return true;
+}
+
+bool defaultWriter(std::ostream& out, const char* data, std::size_t size) {
+  out.write(data, static_cast<std::streamsize>(size));
+  return static_cast<bool>(out);
+}
+
+bool readWholeFile(const std::string& path, std::string& content) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+/// Writes `data` to `path` through a temporary file in the same folder renamed over it.
+bool replaceFile(const std::string& path, const std::string& data,
+                 const IlluminantManager::Writer& writer) {
+  const std::string temporary = path + ".tmp";
+  bool written = false;
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    written = writer(out, data.data(), data.size());
+    out.flush();
+    written = written && static_cast<bool>(out);
+    out.close();
+    written = written && !out.fail();
+  }
+  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string encodeUserIlluminants(const UserIlluminantSlots& slots) {
+  std::string out;
+  for (const UserIlluminantSlot& slot : slots) {
+    const std::uint64_t length = slot.name.size();
+    if (length < kShortLengthLimit) {
+      putLittleEndian(out, length, 1);
+    } else if (length < kMediumLengthLimit) {
+      out.push_back(static_cast<char>(kLengthEscape));
+      putLittleEndian(out, length, 2);
+    } else {
+      out.push_back(static_cast<char>(kLengthEscape));
+      putLittleEndian(out, kLength32, 2);
+      putLittleEndian(out, length, 4);
+    }
+    out += slot.name;
+    for (double v : slot.spd) putLittleEndian(out, std::bit_cast<std::uint64_t>(v), 8);
+  }
+  return out;
+}
+
+bool decodeUserIlluminants(std::istream& in, std::uint64_t size, UserIlluminantSlots& slots) {
+  Reader reader(in, size);
+  UserIlluminantSlots read{};
+  bool complete = true;
+  for (UserIlluminantSlot& slot : read) {
+    if (!readSlot(reader, slot)) {
+      slot = UserIlluminantSlot{};
+      complete = false;
+      break;
+    }
+  }
+  slots = std::move(read);
+  return complete;
+}
+
+IlluminantManager* IlluminantManager::s_instance = nullptr;
+int IlluminantManager::s_references = 0;
+
+IlluminantManager::IlluminantManager() = default;
+IlluminantManager::~IlluminantManager() = default;
+
+IlluminantManager* IlluminantManager::getInstance() {
+  if (s_instance == nullptr) s_instance = new IlluminantManager();
+  ++s_references;
+  return s_instance;
+}
+
+void IlluminantManager::release() {
+  if (s_references <= 0) return;
+  if (--s_references == 0) {
+    delete s_instance;
+    s_instance = nullptr;
+  }
+}
+
+int IlluminantManager::referenceCount() { return s_references; }
+
+std::string IlluminantManager::getFilePath() const { return m_folder + kFileName; }
+
+bool IlluminantManager::load(const std::string& folder) {
+  m_folder = folder;
+  m_loadIncomplete = false;
+  std::ifstream in(getFilePath(), std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff end = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (end < 0 || !in) {
+    m_loadIncomplete = true;
+    return false;
+  }
+  const bool complete = decodeUserIlluminants(in, static_cast<std::uint64_t>(end), m_slots);
+  m_loadIncomplete = !complete;
+  return complete;
+}
+
+bool IlluminantManager::backupIncompleteFile() {
+  std::string content;
+  if (!readWholeFile(getFilePath(), content)) return true;  // the file is gone: nothing to keep
+  return replaceFile(m_folder + kBackupFileName, content, defaultWriter);
+}
+
+bool IlluminantManager::save() {
+  if (m_loadIncomplete) {
+    if (!backupIncompleteFile()) return false;
+    m_loadIncomplete = false;
+  }
+  return replaceFile(getFilePath(), encodeUserIlluminants(m_slots),
+                     m_writer ? m_writer : Writer(defaultWriter));
+}
+
+bool IlluminantManager::setSlot(int slot, const std::string& name, const double* spd) {
+  if (slot < 1 || slot > kUserIlluminantSlots || spd == nullptr) return false;
+  UserIlluminantSlot& target = m_slots[static_cast<std::size_t>(slot - 1)];
+  target.name = name;
+  for (int i = 0; i < kUserIlluminantPoints; ++i) target.spd[static_cast<std::size_t>(i)] = spd[i];
+  return true;
+}
+
+double* IlluminantManager::getSlot(int slot, std::string& name) {
+  if (slot < 1 || slot > kUserIlluminantSlots) return nullptr;
+  UserIlluminantSlot& target = m_slots[static_cast<std::size_t>(slot - 1)];
+  name = target.name;
+  return target.spd.data();
+}
+
+void IlluminantManager::setWriter(Writer writer) { m_writer = std::move(writer); }
+
+}  // namespace tintrate
