@@ -1,6 +1,8 @@
 // The item catalogue and the observer, illuminant and colour-space name lists.
 #pragma once
 
+#include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@ struct ColorSpaceEntry {
   bool listed;
 };
 
+/// The 262 catalogue entries in list order (the colour-space list shows the listed ones).
+std::span<const ColorSpaceEntry> colorSpaceCatalogue();
+
 class ItemCatalogue {
  public:
   /// Observer list (0, 2, 10) with display names.
@@ -31,16 +36,23 @@ class ItemCatalogue {
   const std::vector<ItemMap>& illuminantList() const { return m_illuminants; }
   const std::vector<ItemMap>& colorSpaceList() const { return m_colorSpaces; }
 
+  /// True when the colour-space list holds exactly `id` as a code.
   bool isEntryColorSpace(int id) const;
+  /// True when the colour-space list holds the code of `id` (condition number stripped, sign kept).
   bool isAvailableColorSpace(int id) const;
+  /// True when the illuminant list holds `id`.
   bool isAvailableIlluminant(int id) const;
+  /// Short name of the catalogue entry with exactly this signed code; empty when there is none.
   std::string getColorSpaceShortName(int code) const;
+  /// Decimal places to show for an item id (wavelength, spectral or condition id).
   int getSignificantFigure(int id) const;
 
  private:
   std::vector<ItemMap> m_observers;
   std::vector<ItemMap> m_illuminants;
   std::vector<ItemMap> m_colorSpaces;
+  std::map<int, std::string> m_shortNames;  // signed code -> short name, every entry
+  std::map<int, int> m_significantFigures;  // absolute code -> decimal places, listed entries
 };
 
 }  // namespace tintrate

@@ -1,16 +1,67 @@
 // CalculateStatistics: running statistics of item values the host adds, in sets 1..10.
+//
+// Sets 1..5 are data sets and 6..10 average sets; they behave alike and differ only in which
+// clearing call empties them. Each set keeps one StatisticsRecord per item id and a variance style
+// (sample: divided by n - 1; population: divided by n). A set number outside 1..10 is ignored:
+// nothing changes, and the getters write tintrate::kInvalidValue and return 0.
 #pragma once
+
+#include <array>
+#include <map>
+#include <vector>
+
+#include "tintrate/TintrateControl.h"
+
+namespace tintrate {
+
+/// The statistics of one item id in one set. Fields that have no value yet hold kInvalidValue
+/// (minimum: kUnsetValue); okCount is -1 until a value carries a judgement.
+struct StatisticsRecord {
+  int count = 0;
+  double scaledSum = 0.0;               // running sum of value * 0.001
+  double sumOfSquaredDeviations = 0.0;  // recomputed on request
+  double maximum = kInvalidValue;
+  double minimum = kUnsetValue;
+  double average = kInvalidValue;
+  double variance = kInvalidValue;           // recomputed on request
+  double standardDeviation = kInvalidValue;  // recomputed on request
+  double lastValue = 0.0;
+  int okCount = -1;
+  double okPercent = kInvalidValue;
+  double nonUniformity = kInvalidValue;  // (1 - minimum / maximum) * 100
+  double range = kInvalidValue;
+  std::vector<double> values;
+};
+
+}  // namespace tintrate
 
 class CalculateStatistics {
  public:
+  /// Judgement codes passed with each value; any other code means "not judged".
+  static constexpr int kJudgedPass = 0;
+  static constexpr int kJudgedFail = 1;
+  static constexpr int kJudgedPassKeepPercent = 2;  // pass, without refreshing okPercent
+
+  static constexpr int kFirstSet = 1;
+  static constexpr int kLastDataSet = 5;
+  static constexpr int kLastSet = 10;
+
   CalculateStatistics();
   virtual ~CalculateStatistics();
 
+  /// true: variance divided by n - 1 (sample); false: divided by n (population).
   void setCalculateStyle(const int& set, bool sample);
+  /// 1..5: empties that set; 0: empties sets 1..5; anything else: nothing.
   void clearData(const int& set);
+  /// Empties sets 6..10.
   void clearAverageData();
+  /// Adds one value; kInvalidValue and non-finite values are dropped and create nothing.
   void addData(const int& set, const int& id, const double& value, const int& judgement);
+  /// Whether statistics are kept for this item id in this set.
   bool IsStatistics(int id, int set);
+  /// The getters return the count (getMax .. get3StdDiv) or 1 (getNGCount, getOKPercent,
+  /// getNonUniformity); for an id or set IsStatistics rejects they write kInvalidValue and
+  /// return 0.
   int getMax(const int& set, const int& id, double& result);
   int getMin(const int& set, const int& id, double& result);
   int getRange(const int& set, const int& id, double& result);
@@ -21,4 +72,20 @@ class CalculateStatistics {
   int getNGCount(const int& set, const int& id, double& result);
   int getOKPercent(const int& set, const int& id, double& result);
   int getNonUniformity(const int& set, const int& id, double& result);
+
+ private:
+  struct StatisticsSet {
+    std::map<int, tintrate::StatisticsRecord> records;  // item id -> record
+    bool sample = true;
+  };
+
+  static bool isValidSet(int set) { return set >= kFirstSet && set <= kLastSet; }
+  StatisticsSet& setAt(int set) { return m_sets[static_cast<std::size_t>(set - kFirstSet)]; }
+  /// The record of (set, id), created in the initial state when absent; creation resets the
+  /// set's style to sample when `resetsStyle` is true.
+  tintrate::StatisticsRecord& record(int set, int id, bool resetsStyle);
+  /// Recomputes sumOfSquaredDeviations, variance and standardDeviation with the set's style.
+  void updateVariance(int set, tintrate::StatisticsRecord& r);
+
+  std::array<StatisticsSet, kLastSet> m_sets;
 };

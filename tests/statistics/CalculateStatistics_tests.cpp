@@ -1,0 +1,362 @@
+// Running statistics per set and item id: values, judgements, variance styles, rejected ids and
+// sets, clearing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "statistics/CalculateStatistics.h"
+
+namespace {
+
+using tintrate::kInvalidValue;
+
+constexpr double kTolerance = 1e-9;
+constexpr int kId = 11101;  // L* under condition 1
+constexpr int kNotJudged = 7;
+
+// Expected kInvalidValue compares exactly; anything else within kTolerance.
+void expectValue(double actual, double expected, const char* what, const char* name) {
+  if (expected == kInvalidValue) {
+    EXPECT_EQ(actual, kInvalidValue) << name << ": " << what;
+  } else {
+    EXPECT_NEAR(actual, expected, kTolerance) << name << ": " << what;
+  }
+}
+
+TEST(CalculateStatisticsTest, ValuesAndJudgements) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, int>> added;  // value, judgement
+    double max, min, range, average, ngCount, okPercent, nonUniformity;
+  };
+  const double kNu5052 = (1.0 - 50.0 / 52.0) * 100.0;
+  const Case kCases[] = {
+      {"pass then fail", {{50, 0}, {52, 1}}, 52, 50, 2, 51, 1, 50, kNu5052},
+      {"fail then pass", {{50, 1}, {52, 0}}, 52, 50, 2, 51, 1, 50, kNu5052},
+      {"pass-keep twice", {{50, 2}, {52, 2}}, 52, 50, 2, 51, 0, 100, kNu5052},
+      {"pass-keep after fail", {{50, 1}, {52, 2}}, 52, 50, 2, 51, 1, 0, kNu5052},
+      // The pass count starts at "no judgement yet" and begins at 0 with the first judged value.
+      {"unjudged then fail", {{50, kNotJudged}, {52, 1}}, 52, 50, 2, 51, 2, 0, kNu5052},
+      {"unjudged then pass", {{50, kNotJudged}, {52, 0}}, 52, 50, 2, 51, 1, 50, kNu5052},
+      {"unjudged then pass-keep",
+       {{50, kNotJudged}, {52, 2}},
+       52,
+       50,
+       2,
+       51,
+       1,
+       kInvalidValue,
+       kNu5052},
+      {"never judged",
+       {{50, kNotJudged}, {52, -1}},
+       52,
+       50,
+       2,
+       51,
+       kInvalidValue,
+       kInvalidValue,
+       kNu5052},
+      {"single pass", {{50, 0}}, 50, 50, 0, 50, 0, 100, kInvalidValue},
+      {"single fail", {{50, 1}}, 50, 50, 0, 50, 1, 0, kInvalidValue},
+      {"single unjudged",
+       {{50, kNotJudged}},
+       50,
+       50,
+       0,
+       50,
+       kInvalidValue,
+       kInvalidValue,
+       kInvalidValue},
+      {"zero maximum", {{0, 0}, {0, 0}}, 0, 0, 0, 0, 0, 100, kInvalidValue},
+      {"tiny maximum", {{-1, 0}, {1e-38, 0}}, 1e-38, -1, 1 + 1e-38, -0.5, 0, 100, kInvalidValue},
+      {"negative values", {{-5, 0}, {-3, 0}}, -3, -5, 2, -4, 0, 100, (1.0 - 5.0 / 3.0) * 100.0},
+      {"invalid value dropped",
+       {{50, 0}, {kInvalidValue, 1}, {52, 1}},
+       52,
+       50,
+       2,
+       51,
+       1,
+       50,
+       kNu5052},
+      {"non-finite dropped",
+       {{50, 0}, {std::nan(""), 1}, {INFINITY, 1}, {52, 1}},
+       52,
+       50,
+       2,
+       51,
+       1,
+       50,
+       kNu5052},
+      {"three values",
+       {{10, 0}, {30, 1}, {20, 0}},
+       30,
+       10,
+       20,
+       20,
+       1,
+       200.0 / 3.0,
+       (1.0 - 10.0 / 30.0) * 100.0},
+  };
+  for (const Case& c : kCases) {
+    CalculateStatistics stats;
+    for (const auto& [value, judgement] : c.added) stats.addData(1, kId, value, judgement);
+    int count = 0;
+    for (const auto& added : c.added) {
+      if (std::isfinite(added.first) && added.first != kInvalidValue) ++count;
+    }
+    double r = 0.0;
+    EXPECT_EQ(stats.getMax(1, kId, r), count) << c.name;
+    expectValue(r, c.max, "max", c.name);
+    EXPECT_EQ(stats.getMin(1, kId, r), count) << c.name;
+    expectValue(r, c.min, "min", c.name);
+    EXPECT_EQ(stats.getRange(1, kId, r), count) << c.name;
+    expectValue(r, c.range, "range", c.name);
+    EXPECT_EQ(stats.getAverage(1, kId, r), count) << c.name;
+    expectValue(r, c.average, "average", c.name);
+    EXPECT_EQ(stats.getNGCount(1, kId, r), 1) << c.name;
+    expectValue(r, c.ngCount, "NG count", c.name);
+    EXPECT_EQ(stats.getOKPercent(1, kId, r), 1) << c.name;
+    expectValue(r, c.okPercent, "OK percent", c.name);
+    EXPECT_EQ(stats.getNonUniformity(1, kId, r), 1) << c.name;
+    expectValue(r, c.nonUniformity, "non-uniformity", c.name);
+  }
+}
+
+TEST(CalculateStatisticsTest, VarianceInSampleAndPopulationStyle) {
+  struct Case {
+    const char* name;
+    std::vector<double> values;
+    bool sample;
+    double variance;
+  };
+  const Case kCases[] = {
+      {"50, 52 sample", {50, 52}, true, 2.0},
+      {"50, 52 population", {50, 52}, false, 1.0},
+      // Population variance 4, sample variance 32/7 (sum of squared deviations 32 about mean 5).
+      {"eight values population", {2, 4, 4, 4, 5, 5, 7, 9}, false, 4.0},
+      {"eight values sample", {2, 4, 4, 4, 5, 5, 7, 9}, true, 32.0 / 7.0},
+      {"equal values", {3, 3, 3}, true, 0.0},
+  };
+  for (const Case& c : kCases) {
+    CalculateStatistics stats;
+    for (double v : c.values) stats.addData(2, kId, v, 0);
+    stats.setCalculateStyle(2, c.sample);
+    const int n = static_cast<int>(c.values.size());
+    const double sd = std::sqrt(c.variance);
+    double r = 0.0;
+    EXPECT_EQ(stats.getVariance(2, kId, r), n) << c.name;
+    EXPECT_NEAR(r, c.variance, kTolerance) << c.name;
+    EXPECT_EQ(stats.getStdDiv(2, kId, r), n) << c.name;
+    EXPECT_NEAR(r, sd, kTolerance) << c.name;
+    EXPECT_EQ(stats.get3StdDiv(2, kId, r, true), n) << c.name;
+    EXPECT_NEAR(r, 3.0 * sd, kTolerance) << c.name;
+    EXPECT_EQ(stats.get3StdDiv(2, kId, r, false), n) << c.name;
+    EXPECT_NEAR(r, -3.0 * sd, kTolerance) << c.name;
+  }
+}
+
+TEST(CalculateStatisticsTest, FewerThanTwoValuesHaveNoSpread) {
+  CalculateStatistics stats;
+  stats.addData(1, kId, 50.0, 0);
+  double r = 0.0;
+  EXPECT_EQ(stats.getVariance(1, kId, r), 1);
+  EXPECT_EQ(r, kInvalidValue);
+  EXPECT_EQ(stats.getStdDiv(1, kId, r), 1);
+  EXPECT_EQ(r, kInvalidValue);
+  EXPECT_EQ(stats.get3StdDiv(1, kId, r, true), 1);
+  EXPECT_EQ(r, kInvalidValue);
+  EXPECT_EQ(stats.getNonUniformity(1, kId, r), 1);
+  EXPECT_EQ(r, kInvalidValue);
+  EXPECT_EQ(stats.getRange(1, kId, r), 1);
+  EXPECT_EQ(r, 0.0);
+}
+
+TEST(CalculateStatisticsTest, NewRecordResetsStyleToSample) {
+  struct Case {
+    const char* name;
+    void (*touch)(CalculateStatistics&, int id);
+    bool resets;
+  };
+  const Case kCases[] = {
+      {"addData", [](CalculateStatistics& s, int id) { s.addData(1, id, 1.0, 0); }, true},
+      {"getMax",
+       [](CalculateStatistics& s, int id) {
+         double r;
+         s.getMax(1, id, r);
+       },
+       true},
+      {"getRange",
+       [](CalculateStatistics& s, int id) {
+         double r;
+         s.getRange(1, id, r);
+       },
+       true},
+      {"getMin",
+       [](CalculateStatistics& s, int id) {
+         double r;
+         s.getMin(1, id, r);
+       },
+       false},
+      {"getAverage",
+       [](CalculateStatistics& s, int id) {
+         double r;
+         s.getAverage(1, id, r);
+       },
+       false},
+      {"addData to another set", [](CalculateStatistics& s, int id) { s.addData(2, id, 1.0, 0); },
+       false},
+  };
+  for (const Case& c : kCases) {
+    CalculateStatistics stats;
+    stats.addData(1, kId, 50.0, 0);
+    stats.addData(1, kId, 52.0, 0);
+    stats.setCalculateStyle(1, false);
+    c.touch(stats, 11102);
+    double r = 0.0;
+    stats.getVariance(1, kId, r);
+    EXPECT_DOUBLE_EQ(r, c.resets ? 2.0 : 1.0) << c.name;
+    // Touching an existing record changes nothing.
+    stats.setCalculateStyle(1, false);
+    c.touch(stats, 11102);
+    stats.getVariance(1, kId, r);
+    EXPECT_DOUBLE_EQ(r, 1.0) << c.name;
+  }
+}
+
+TEST(CalculateStatisticsTest, WhichIdsAndSetsKeepStatistics) {
+  struct Case {
+    int id, set;
+    bool kept;
+  };
+  const Case kCases[] = {
+      {11101, 1, true},  {-16000, 1, true},  {21301, 10, true},  {40001, 1, true},
+      {1301, 1, true},   {1300, 1, true},    {1499, 1, true},    {450, 1, true},
+      {-450, 6, true},   {300, 1, true},     {999, 1, true},     {-300, 1, true},
+      {-999, 1, true},   {1101, 1, false},   {-1101, 1, false},  {299, 1, false},
+      {1000, 1, false},  {1500, 1, false},   {10000, 1, false},  {-10000, 1, false},
+      {0, 1, false},     {11701, 1, false},  {21701, 1, false},  {31701, 1, false},
+      {12100, 1, false}, {22100, 1, false},  {32100, 1, false},  {12110, 1, false},
+      {22110, 1, false}, {32110, 1, false},  {-11701, 1, true},  {11702, 1, true},
+      {11101, 0, false}, {11101, 11, false}, {11101, -1, false},
+  };
+  CalculateStatistics stats;
+  for (const Case& c : kCases) {
+    EXPECT_EQ(stats.IsStatistics(c.id, c.set), c.kept) << c.id << " set " << c.set;
+  }
+}
+
+TEST(CalculateStatisticsTest, RejectedIdOrSetGivesInvalidAndZero) {
+  struct Case {
+    int set, id;
+  };
+  const Case kCases[] = {{0, kId}, {1, 1101}, {11, kId}, {-3, kId}, {1, 12110}};
+  for (const Case& c : kCases) {
+    CalculateStatistics stats;
+    stats.addData(c.set, c.id, 50.0, 0);
+    stats.addData(c.set, c.id, 52.0, 0);
+    double r = 0.0;
+    using Getter = int (CalculateStatistics::*)(const int&, const int&, double&);
+    const Getter kGetters[] = {
+        &CalculateStatistics::getMax,           &CalculateStatistics::getMin,
+        &CalculateStatistics::getRange,         &CalculateStatistics::getAverage,
+        &CalculateStatistics::getVariance,      &CalculateStatistics::getStdDiv,
+        &CalculateStatistics::getNGCount,       &CalculateStatistics::getOKPercent,
+        &CalculateStatistics::getNonUniformity,
+    };
+    for (Getter g : kGetters) {
+      r = 0.0;
+      EXPECT_EQ((stats.*g)(c.set, c.id, r), 0) << "set " << c.set << " id " << c.id;
+      EXPECT_EQ(r, kInvalidValue) << "set " << c.set << " id " << c.id;
+    }
+    r = 0.0;
+    EXPECT_EQ(stats.get3StdDiv(c.set, c.id, r, false), 0);
+    EXPECT_EQ(r, kInvalidValue);
+  }
+}
+
+TEST(CalculateStatisticsTest, SetOutsideOneToTenChangesNothing) {
+  CalculateStatistics stats;
+  stats.addData(1, kId, 50.0, 0);
+  stats.addData(1, kId, 52.0, 0);
+  for (int set : {-1, 0, 11, 1000}) {
+    stats.addData(set, kId, 1000.0, 1);
+    stats.setCalculateStyle(set, false);
+  }
+  double r = 0.0;
+  EXPECT_EQ(stats.getMax(1, kId, r), 2);
+  EXPECT_EQ(r, 52.0);
+  stats.getVariance(1, kId, r);
+  EXPECT_DOUBLE_EQ(r, 2.0);  // still sample style
+}
+
+TEST(CalculateStatisticsTest, NeverAddedIdHasNoValues) {
+  CalculateStatistics stats;
+  struct Case {
+    const char* name;
+    int (CalculateStatistics::*getter)(const int&, const int&, double&);
+    int returned;
+  };
+  const Case kCases[] = {
+      {"max", &CalculateStatistics::getMax, 0},
+      {"min", &CalculateStatistics::getMin, 0},
+      {"range", &CalculateStatistics::getRange, 0},
+      {"average", &CalculateStatistics::getAverage, 0},
+      {"variance", &CalculateStatistics::getVariance, 0},
+      {"std dev", &CalculateStatistics::getStdDiv, 0},
+      {"NG count", &CalculateStatistics::getNGCount, 1},
+      {"OK percent", &CalculateStatistics::getOKPercent, 1},
+      {"non-uniformity", &CalculateStatistics::getNonUniformity, 1},
+  };
+  for (const Case& c : kCases) {
+    double r = 0.0;
+    EXPECT_EQ((stats.*c.getter)(3, 450, r), c.returned) << c.name;
+    EXPECT_EQ(r, kInvalidValue) << c.name;
+  }
+}
+
+TEST(CalculateStatisticsTest, Clearing) {
+  struct Case {
+    const char* name;
+    void (*clear)(CalculateStatistics&);
+    bool keptAfter[10];  // sets 1..10
+  };
+  const Case kCases[] = {
+      {"clearData(0)",
+       [](CalculateStatistics& s) { s.clearData(0); },
+       {false, false, false, false, false, true, true, true, true, true}},
+      {"clearData(3)",
+       [](CalculateStatistics& s) { s.clearData(3); },
+       {true, true, false, true, true, true, true, true, true, true}},
+      {"clearData(6)",
+       [](CalculateStatistics& s) { s.clearData(6); },
+       {true, true, true, true, true, true, true, true, true, true}},
+      {"clearData(-1)",
+       [](CalculateStatistics& s) { s.clearData(-1); },
+       {true, true, true, true, true, true, true, true, true, true}},
+      {"clearAverageData",
+       [](CalculateStatistics& s) { s.clearAverageData(); },
+       {true, true, true, true, true, false, false, false, false, false}},
+  };
+  for (const Case& c : kCases) {
+    CalculateStatistics stats;
+    for (int set = 1; set <= 10; ++set) stats.addData(set, kId, 10.0 * set, 0);
+    c.clear(stats);
+    for (int set = 1; set <= 10; ++set) {
+      double r = 0.0;
+      const int count = stats.getAverage(set, kId, r);
+      const bool kept = c.keptAfter[set - 1];
+      EXPECT_EQ(count, kept ? 1 : 0) << c.name << " set " << set;
+      EXPECT_EQ(r, kept ? 10.0 * set : kInvalidValue) << c.name << " set " << set;
+    }
+    // A cleared set starts again from the first value.
+    stats.addData(3, kId, 7.0, 1);
+    double r = 0.0;
+    EXPECT_EQ(stats.getMin(3, kId, r), c.keptAfter[2] ? 2 : 1) << c.name;
+  }
+}
+
+}  // namespace
