@@ -1,16 +1,14 @@
 #include "platform/HostFolder.h"
 
-#include <unistd.h>
-
-#include <climits>
+#include <filesystem>
+#include <system_error>
 
 namespace tintrate::platform {
 
 std::string hostExecutableFolder() {
-  char buffer[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return "./";
-  const std::string path(buffer, static_cast<std::size_t>(n));
+  std::error_code error;
+  const std::string path = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  if (error || path.empty()) return "./";
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return "./";
   return path.substr(0, slash + 1);

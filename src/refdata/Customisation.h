@@ -37,8 +37,11 @@ struct Customisation {
 /// Name of the customisation file in the host folder.
 inline constexpr const char* kCustomisationFileName = "Kestrin.ctm";
 
-/// Reads the file at `path` into `settings` (keys not in the file keep their values).
-/// Returns false when the file cannot be opened.
+/// Reads the file at `path` into `settings` (keys not in the file keep their values). Key lines
+/// start with '#': "#KEY = value ; comment"; the key is the text before the first '=' without
+/// trailing blanks, the value is trimmed and converted with atof/atoi under the "C" locale, after
+/// which the process locale is set to the user's default (""). Later lines win; unknown keys and
+/// lines without '=' are ignored. Returns false when the file cannot be opened.
 bool readCustomisation(const std::string& path, Customisation& settings);
 
 }  // namespace tintrate
