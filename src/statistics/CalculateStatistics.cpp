@@ -10,8 +10,9 @@ using tintrate::kInvalidValue;
 using tintrate::kUnsetValue;
 using tintrate::StatisticsRecord;
 
-/// The sum is kept scaled down by 1000 and scaled back for the mean.
+/// The sum is kept scaled down by 1000 and scaled back up for the mean.
 constexpr double kSumScale = 0.001;
+constexpr double kSumUnscale = 1000.0;
 /// A maximum of smaller magnitude counts as zero in the non-uniformity ratio.
 constexpr double kMinDivisor = 1e-37;
 
@@ -100,7 +101,7 @@ void CalculateStatistics::addData(const int& set, const int& id, const double& v
   if (value > r.maximum) r.maximum = value;
   if (value < r.minimum) r.minimum = value;
   r.scaledSum += value * kSumScale;
-  r.average = r.scaledSum / r.count / kSumScale;
+  r.average = r.scaledSum / r.count * kSumUnscale;
   if (judgement != kJudgedPassKeepPercent && r.okCount >= 0) {
     r.okPercent = static_cast<double>(r.okCount) / r.count * 100.0;
   }
