@@ -211,8 +211,11 @@ class TINTRATE_API CalculateRoutine {
  private:
   short Cal_BateiH(const Chromaticity& direction, long& angle);
   double calcNormalizedProductSum(const double* values, const double* weights, int count);
+  /// CIEDE2000 L′a′b′ of lab, a* scaled by 1 + G from the mean chroma of lch1 and lch2.
   void Cal_LabToLab00(const double* lch1, const double* lch2, const double* lab, double* lab00);
+  /// CIEDE2000 L′C′h′ (h′ in degrees) of L′a′b′.
   void Cal_Lab00ToLCh00(const double* lab00, double* lch00);
+  /// CIEDE2000 ΔE00 of L′C′h′ a minus b; components (tL, tC, tH) written when not null.
   void Cal_LChToDE2000(const double* lch00a, const double* lch00b, double kL, double kC,
                        double kH, double* dE, double* components);
   void Calc_NC_Kc_B(const double* lch, double* kc, double* b);
