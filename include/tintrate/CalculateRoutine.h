@@ -187,28 +187,49 @@ class TINTRATE_API CalculateRoutine {
   short Cal_Square(const double* p1, const double* p2, const double* p3, double* area);
 
   // ---- Dominant wavelength, purity and colour temperature (CIE 15) --------------------------
+  /// Spectrum locus, 69 points 380..720 nm at 5 nm: observer 0 the CIE 1931 2° locus, any other
+  /// value the CIE 1964 10° locus. The table is constant: never write through it. Always 1.
   short Get_Batei_data(std::int16_t observer, Chromaticity** locus);
+  /// Direction (millidegrees) from the white point to each of the 69 locus points, made
+  /// non-increasing with the index; 0 when a locus point coincides with the rounded white point.
   short Cal_batei_degree(const Chromaticity* locus, double* whiteYxy, long* angles);
+  /// out3 = {dominant (or complementary) wavelength in nm, excitation purity in %, +1.0 dominant
+  /// / −1.0 complementary}; 0 at the white point or when no wavelength brackets the direction.
   short Cal_domi(const Chromaticity* locus, const long* angles, double* yxy, double* whiteYxy,
                  double* out3);
+  /// out3[0] = correlated colour temperature (K), out3[1] = Duv (CIE 1960 UCS), out3[2] untouched;
+  /// 0 outside 2300..20000 K or |Duv| ≥ 0.1, with all three outputs kInvalidValue.
   short Cal_Tduv(const double* yxy, double* out3);
 
   // ---- Munsell notation ---------------------------------------------------------------------
   /// Munsell H (0, 10], V, C from L*C*h; flag != 0: illuminant C level set, 0: D65 set.
   short Cal_Munsell(const double* lch, double* out, int flag);
 
-  // ---- Grading and fastness ratings (ISO 105-A02, ISO 105-A03, ISO 105-A05) -----------------
+  // ---- Grading and fastness ratings (ISO 105-A04, ISO 105-A05) ---------------------------
+  /// Continuous grey-scale rating (ISO 105-A05) of the change from lch1 to lch2.
   short Cal_GreyScale(const double* lch1, const double* lch2, double* value);
+  /// Grey-scale rating in half steps 1.0..5.0 (ISO 105-A05 bands).
   short Cal_GreyScale_Rating(const double* lch1, const double* lch2, double* value);
+  /// Staining-scale rating (ISO 105-A04) of the difference lab2 − lab1.
   short Cal_StainTest(const double* lab1, const double* lab2, double* value);
+  /// NBS (Judd–Hunter) difference of two Yxy colours; factor = lightness weight (100 or 200).
+  /// These four return 1, or 0 with kInvalidValue when the result is not finite (NaN input).
   short Cal_NBS(const double* yxy1, const double* yxy2, double factor, double* value);
+  /// 555 shade code (digits for ΔL*, Δa*, Δb* of lab2 − lab1 in tolerances[0..2] steps, 5 = no
+  /// difference, 0..10), e.g. 50505; 0 (output untouched) on a negative or NaN tolerance/colour.
   short Cal_555(const double* lab1, const double* lab2, const double* tolerances, double* value);
+  /// NC rating of the sample lch2 against the target lch1 (white point XYZ); 0 with
+  /// kInvalidValue when the result is not finite.
   short Cal_NC(const double* lch1, const double* lch2, double* value, const double* white);
+  /// Ns rating (two decimals, truncated toward zero); 0 with kInvalidValue when not finite.
   short Cal_Ns(const double* lch1, const double* lch2, double* value, const double* white);
+  /// Half-step grade 0.5..5.0 of an NC/Ns value; 0 with kInvalidValue above 5.5 or for NaN.
   short Cal_NC_Grade(double value, double* grade);
+  /// The same grading as Cal_NC_Grade.
   short Cal_Ns_Grade(double value, double* grade);
 
  private:
+  /// Direction angle of (dx, dy) in millidegrees 0..360000; 0 (angle 0) for a zero direction.
   short Cal_BateiH(const Chromaticity& direction, long& angle);
   double calcNormalizedProductSum(const double* values, const double* weights, int count);
   /// CIEDE2000 L′a′b′ of lab, a* scaled by 1 + G from the mean chroma of lch1 and lch2.
@@ -218,10 +239,15 @@ class TINTRATE_API CalculateRoutine {
   /// CIEDE2000 ΔE00 of L′C′h′ a minus b; components (tL, tC, tH) written when not null.
   void Cal_LChToDE2000(const double* lch00a, const double* lch00b, double kL, double kC,
                        double kH, double* dE, double* components);
+  /// Chroma factor Kc and B = 10·C·Kc/(L − L²/100) of an L*C*h colour.
   void Calc_NC_Kc_B(const double* lch, double* kc, double* b);
+  /// Dx of an L*C*h colour relative to the white point XYZ.
   void Calc_Ns_Dx(const double* lch, double* dx, const double* white);
+  /// Distance of two hue numbers on a circle of 10 steps.
   double HueStep(double h1, double h2);
+  /// 10·t2/((10 − t1)·t1) of a (hue, value, chroma) triple.
   void Calc_Senmeido(const double* triple, double* value);
+  /// 10^((HueStep(t0, 8.5) + 0.5)·t2/100 + log10(2)·(10 − t1)/2) of a (hue, value, chroma) triple.
   void Calc_Ironoudo(const double* triple, double* value);
 
   MunsellRoutine* m_munsell = nullptr;
