@@ -25,9 +25,14 @@ class TINTRATE_API CalculateRoutine {
   static const int INDEX_REFL_680 = 32;   ///< index of the 680 nm value
 
   /// Standard observer: 0 = CIE 1931 2°, 1 = CIE 1964 10°.
-  enum observer_t { OBSERVER_2 = 0, OBSERVER_10 = 1 };
+  enum observer_t : int { OBSERVER_2 = 0, OBSERVER_10 = 1 };
   /// Illuminant of the fixed-illuminant formulas: 0 A, 1 C, 2 D50, 3 D65.
-  enum illuminant_t { ILLUMINANT_A = 0, ILLUMINANT_C = 1, ILLUMINANT_D50 = 2, ILLUMINANT_D65 = 3 };
+  enum illuminant_t : int {
+    ILLUMINANT_A = 0,
+    ILLUMINANT_C = 1,
+    ILLUMINANT_D50 = 2,
+    ILLUMINANT_D65 = 3
+  };
   /// A chromaticity point as integers x·100000, y·100000.
   struct Chromaticity {
     std::int32_t x;
@@ -149,41 +154,82 @@ class TINTRATE_API CalculateRoutine {
   short Cal_ColorAssessmentAB(const double* lch1, const double* lab1, const double* dLab,
                               double* out2);
 
-  // ---- Whiteness, yellowness, tint and brightness -------------------------------------------
+  // ---- Whiteness, yellowness, tint and brightness (CIE 15, ASTM E313, ASTM D1925, DIN 6167,
+  //      ISO 2470, TAPPI T 452) -----------------------------------------------------------------
+  // Inputs are XYZ / Yxy / Hunter Lab triples on the Y = 100 scale; the fixed-illuminant members
+  // fail (0, nothing written) for an observer/illuminant pair they have no coefficients for. A
+  // result that would not be finite makes a member return 0 without writing.
+  /// ASTM E313-73 whiteness (C/2°): WI = 3.388·Z − 3·Y. 1.
   short Cal_WIa(const double* xyz, double* wi);
+  /// Berger whiteness WI = Y + c0·Z − c1·X with the caller's coefficients. 1.
   short Cal_WIb(const double* xyz, double* wi, double c0, double c1);
-  short Cal_WIc(const double* yxy, const double* whiteYxy, char observer, double* wi,
-                double* tint);
+  /// CIE whiteness and tint against the white point's (x, y): out2 = {WI, tint}; observer flag
+  /// 0 = 2° (tint factor 1000), non-zero = 10° (900). No range check. 1.
+  short Cal_WIc(const double* yxy, const double* whiteYxy, char observer, double* out2);
+  /// Hunter whiteness 100 − √((100 − L)² + a² + b²). 1.
   short Cal_WI_Hunter(const double* hlab, double* wi);
+  /// ASTM E313-96 whiteness and tint, out2 = {WI, tint}, for illuminant C, D50 or D65 (A: 0,
+  /// nothing written). Both values are written for those; 1 only inside 40 < WI < 5·Y − 280 and
+  /// |tint| < 3, else 0.
   short Cal_WI_ASTM_E313_96(const double* yxy, observer_t observer, illuminant_t illuminant,
-                            double* wi, double* tint);
+                            double* out2);
+  /// Stensby whiteness L + 3·(a − b) from Hunter Lab. 1.
   short Cal_WI_STENSBY(const double* hlab, double* wi);
+  /// Taube whiteness 3.3834·Z − 3·Y. 1.
   short Cal_WI_TAUBE(const double* xyz, double* wi);
-  short Cal_WI_Ganz(const double* yxy, const double* params7, double* wi, double* tint);
+  /// Ganz-Griesser whiteness and tint, out2 = {p0·Y + p1·x + p2·y + p3, p4·x + p5·y + p6}. 1.
+  short Cal_WI_Ganz(const double* yxy, const double* params7, double* out2);
+  /// ASTM E313 blue reflectance Z / 1.181 (C/2°). 1.
   short Cal_WB(const double* xyz, double* wb);
+  /// ASTM E313-73 yellowness (C/2°) 100·(1 − 0.847·Z/Y); 0 when Y < 1e-37.
   short Cal_YIe(const double* xyz, double* yi);
+  /// ASTM D1925 yellowness 100·(1.28·X − 1.06·Z)/Y; 0 when Y < 1e-37.
   short Cal_YId(const double* xyz, double* yi);
+  /// ASTM E313-96 yellowness 100·(Cx·X − Cz·Z)/Y for C or D65 with 2° or 10°; 0 otherwise or
+  /// when Y ≤ 0.
   short Cal_YI_ASTM_E313_96(const double* xyz, observer_t observer, illuminant_t illuminant,
                             double* yi);
-  short Cal_YI_DIN6167(const double* xyz, observer_t observer, illuminant_t illuminant,
-                       double* yi);
-  short Cal_RxRyRz(const double* xyz, observer_t observer, illuminant_t illuminant, double* rx,
-                   double* ry, double* rz);
+  /// DIN 6167 yellowness, same form, for C/2°, D65/2° and D65/10°; 0 otherwise or when Y ≤ 0.
+  short Cal_YI_DIN6167(const double* xyz, observer_t observer, illuminant_t illuminant, double* yi);
+  /// Reflectance factors out3 = {Rx, Ry, Rz} for A/2°, C/2°, D65/2°, A/10°, D65/10°; 0 otherwise.
+  short Cal_RxRyRz(const double* xyz, observer_t observer, illuminant_t illuminant, double* out3);
+  /// ISO 2470 brightness (%) of a 43-value reflectance (0.001 % units, 360..760 nm used). 0
+  /// (nothing written) when the weighting cannot be applied.
   short Cal_Brightness_ISO(const double* refl, double* brightness);
+  /// TAPPI T 452 brightness (%), as Cal_Brightness_ISO.
   short Cal_Brightness_TAPPI(const double* refl, double* brightness);
 
-  // ---- Strength, depth and density ----------------------------------------------------------
+  // ---- Strength, depth and density (Kubelka-Munk, ISO 105-A06, ISO 5-3) ---------------------
+  // Spectra are 43 reflectances in 0.001 % units; KM(r) = (1 − r)²/(2·r) of the fraction r.
+  /// Strength (%) KM(sample)/KM(target)·100 at the target's minimum reflectance in 420..680 nm
+  /// (ties keep the shorter wavelength); 0 when a reflectance there ≤ 0 or KM(target) ≤ 0.
   short Cal_Strength_max(const double* target, const double* sample, double* value);
+  /// Wavelength (nm) used by Cal_Strength_max; fails as Cal_Strength_max.
   short Cal_Strength_max_Wavelength(const double* target, const double* sample, double* value);
+  /// Strength (%) at reflectance index 0..42; 0 outside it, for a reflectance ≤ 0 there or
+  /// KM(target) ≤ 0.
   short Cal_Strength_user(const double* target, const double* sample, int index, double* value);
+  /// Apparent strength (%) 100·ΣKM(sample)/ΣKM(target) over 420..680 nm. The sums stop at the first
+  /// reflectance ≤ 0: the partial ratio is written and 0 returned. 0, nothing written, when the
+  /// target sum ≤ 0.
   short Cal_Strength_apparent(const double* target, const double* sample, double* value);
+  /// Strength (%) from XYZ: out4 = {X, Y, Z ratios, ratio of the sums}. 0, nothing written, when
+  /// the target sum ≤ FLT_MIN; a component whose target value ≤ 0 is not written and returns 0.
   short Cal_Strength_XYZ(const double* xyzTarget, const double* xyzSample, double* out4);
+  /// Strength (%) from Kubelka-Munk values integrated with a weighting table, out4 as
+  /// Cal_Strength_XYZ. 0, nothing written, for a reflectance ≤ 0 or a zero target X, Y or Z.
   short Cal_Strength_PseudoXYZ(const double* target, const double* sample,
                                const double table[3][43], double* out4);
+  /// 1/1 standard-depth value of ISO 105-A06 from (L*, C*, h), h in [0, 360]. 1.
   short Cal_StdDepth(const double* lch, double* value);
+  /// ISO 5-3 Status 'A' or 'T' reflection densities out3 = {blue, green, red}; 0 (nothing written)
+  /// for another letter. A channel with no reflected light gets kInvalidValue and returns 0.
   short Cal_Status(char status, const double* refl, double* out3);
+  /// 0.227·Σ(refl1 − refl2)·ȳ in percent, clamped below at 0; above 2000: kInvalidValue and 0.
   short Cal_Gross(const double table[3][43], const double* refl1, const double* refl2,
                   double* value);
+  /// Area of the triangle of components 1 and 2 of three triples (Heron); kInvalidValue and 0 when
+  /// the points do not form a triangle.
   short Cal_Square(const double* p1, const double* p2, const double* p3, double* area);
 
   // ---- Dominant wavelength, purity and colour temperature (CIE 15) --------------------------
@@ -231,6 +277,8 @@ class TINTRATE_API CalculateRoutine {
  private:
   /// Direction angle of (dx, dy) in millidegrees 0..360000; 0 (angle 0) for a zero direction.
   short Cal_BateiH(const Chromaticity& direction, long& angle);
+  /// Σ values·weights / Σ weights over count entries; kInvalidValue ("Division by Zero") when
+  /// Σ weights ≤ DBL_EPSILON or the quotient is not finite.
   double calcNormalizedProductSum(const double* values, const double* weights, int count);
   /// CIEDE2000 L′a′b′ of lab, a* scaled by 1 + G from the mean chroma of lch1 and lch2.
   void Cal_LabToLab00(const double* lch1, const double* lch2, const double* lab, double* lab00);
