@@ -248,7 +248,11 @@ class TINTRATE_API CalculateRoutine {
   short Cal_Tduv(const double* yxy, double* out3);
 
   // ---- Munsell notation ---------------------------------------------------------------------
-  /// Munsell H (0, 10], V, C from L*C*h; flag != 0: illuminant C level set, 0: D65 set.
+  /// Munsell notation from CIELAB: lch = (L*, C*, h°) under the 2° observer; flag != 0 for
+  /// illuminant C, 0 for D65. out = (H, V, C) with H in (0, 10] (1 = 10R, 2 = 10YR, ...,
+  /// 10 = 10RP; 0.5 = 5R), V the Munsell value (extrapolated below the first level and above 9),
+  /// C the Munsell chroma; C* below 0.095 is neutral, (0, V, 0). Status 1 on success, 0 with
+  /// out = (0, 0, 0) when V <= 0, the colour lies outside the lattice or an input is not finite.
   short Cal_Munsell(const double* lch, double* out, int flag);
 
   // ---- Grading and fastness ratings (ISO 105-A04, ISO 105-A05) ---------------------------

@@ -10,14 +10,16 @@ CalculateRoutine::CalculateRoutine(const CalculateRoutine& /*other*/)
 
 CalculateRoutine& CalculateRoutine::operator=(const CalculateRoutine& other) {
   if (this != &other) {
+    MunsellRoutine* own = new MunsellRoutine();
     delete m_munsell;
-    m_munsell = new MunsellRoutine();
+    m_munsell = own;
   }
   return *this;
 }
 
 CalculateRoutine::~CalculateRoutine() { delete m_munsell; }
 
+// Munsell notation of L*C*h under illuminant C (flag != 0) or D65 (flag 0), 2° observer.
 short CalculateRoutine::Cal_Munsell(const double* lch, double* out, int flag) {
   return m_munsell->convert(lch, out, flag);
 }
