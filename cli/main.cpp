@@ -1,0 +1,121 @@
+// tintrate: colour-QC comparisons, item catalogue, conversions and user illuminants from the
+// command line, through the library's public facade.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <iostream>
+
+#include "Commands.h"
+#include "Errors.h"
+
+namespace {
+
+using tintrate::cli::kExitFailure;
+using tintrate::cli::kExitUsage;
+
+void addReportOptions(CLI::App* command, tintrate::cli::ReportOptions& options) {
+  command->add_option("--format", options.format, "table, csv or json")
+      ->check(CLI::IsMember({"table", "csv", "json"}));
+  command->add_option("--output,-o", options.output, "write the report to FILE instead")
+      ->type_name("FILE");
+  command->add_option("--svg", options.svg, "draw the curves and the a*b* plane into FILE")
+      ->type_name("FILE");
+  command
+      ->add_option("--tolerance", options.tolerances,
+                   "pass/fail limit on |value|, ITEM=VALUE (repeatable)")
+      ->type_name("ITEM=VALUE");
+  command->add_option("--cmc", options.cmc, "CMC(l:c) factors, default 2:1")->type_name("L:C");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"tintrate: colour-QC comparisons of reflectance spectra and colour values"};
+  app.require_subcommand(1);
+  app.set_version_flag("--version", "tintrate 1.0.0");
+
+  tintrate::cli::ReportOptions demo;
+  CLI::App* demoCommand = app.add_subcommand(
+      "demo", "compare built-in measurements: a standard and three batch samples under D65, A "
+              "and F11 (10\xC2\xB0)");
+  addReportOptions(demoCommand, demo);
+
+  tintrate::cli::CompareOptions compare;
+  CLI::App* compareCommand =
+      app.add_subcommand("compare", "compare samples with a standard (CSV or CGATS files)");
+  compareCommand
+      ->add_option("files", compare.files,
+                   "the standard's file (its first specimen is the standard, any others are "
+                   "samples), then the samples' files")
+      ->required()
+      ->type_name("STANDARD SAMPLES...");
+  compareCommand->add_option("--observer", compare.observer, "2 or 10 (default 10)");
+  compareCommand
+      ->add_option("--illuminant,-i", compare.illuminants,
+                   "D65, A, C, F2, F11, D50 ... or a user illuminant; up to three (default D65)")
+      ->type_name("NAME");
+  compareCommand
+      ->add_option("--items", compare.items,
+                   "short names (NAME for every condition, NAME@N for condition N) or item ids")
+      ->delimiter(',')
+      ->type_name("LIST");
+  compareCommand->add_flag("--fraction", compare.fraction, "reflectance given as 0..1");
+  compareCommand->add_flag("--check", compare.check, "exit with status 1 when a sample fails");
+  addReportOptions(compareCommand, compare.report);
+
+  std::string itemsFormat = "table";
+  CLI::App* itemsCommand = app.add_subcommand("items", "list the item catalogue");
+  itemsCommand->add_option("--format", itemsFormat, "table, csv or json")
+      ->check(CLI::IsMember({"table", "csv", "json"}));
+
+  tintrate::cli::ConvertOptions convert;
+  CLI::App* convertCommand = app.add_subcommand(
+      "convert",
+      "convert yxy, lab, lch, hlab or yuv values to XYZ, or xyz values or a spectrum file to "
+      "the fifteen values of the quick conversion");
+  convertCommand->add_option("from", convert.from, "yxy, lab, lch, hlab, yuv, xyz or spectrum")
+      ->required()
+      ->check(CLI::IsMember({"yxy", "lab", "lch", "hlab", "yuv", "xyz", "spectrum"}));
+  convertCommand->add_option("values", convert.values, "three values, or the spectrum's file")
+      ->required();
+  convertCommand->add_option("--observer", convert.observer, "2 or 10 (default 10)");
+  convertCommand->add_option("--illuminant,-i", convert.illuminant, "white point (default D65)");
+  convertCommand->add_option("--format", convert.format, "table, csv or json")
+      ->check(CLI::IsMember({"table", "csv", "json"}));
+  convertCommand->add_flag("--fraction", convert.fraction, "reflectance given as 0..1");
+
+  CLI::App* illuminantCommand = app.add_subcommand("illuminant", "user illuminants");
+  illuminantCommand->require_subcommand(1);
+  std::string slot, name, file;
+  CLI::App* setCommand = illuminantCommand->add_subcommand(
+      "set", "store 85 values at 5 nm (360-780 nm) from a CSV or CGATS file in a user slot");
+  setCommand->add_option("slot", slot, "1, 2 or 3")->required();
+  setCommand->add_option("name", name, "the illuminant's name")->required();
+  setCommand->add_option("file", file, "CSV or CGATS file")->required();
+  std::string listFormat = "table";
+  CLI::App* listCommand = illuminantCommand->add_subcommand("list", "list the illuminants");
+  listCommand->add_option("--format", listFormat, "table, csv or json")
+      ->check(CLI::IsMember({"table", "csv", "json"}));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int status = app.exit(e);
+    return status == 0 ? 0 : kExitUsage;
+  }
+
+  try {
+    if (*demoCommand) return tintrate::cli::runDemo(demo);
+    if (*compareCommand) return tintrate::cli::runCompare(compare);
+    if (*itemsCommand) return tintrate::cli::runItems(itemsFormat);
+    if (*convertCommand) return tintrate::cli::runConvert(convert);
+    if (*setCommand) return tintrate::cli::runIlluminantSet(slot, name, file);
+    if (*listCommand) return tintrate::cli::runIlluminantList(listFormat);
+  } catch (const tintrate::cli::InputError& e) {
+    std::cerr << "tintrate: " << e.what() << "\n";
+    return kExitUsage;
+  } catch (const std::exception& e) {
+    std::cerr << "tintrate: " << e.what() << "\n";
+    return kExitFailure;
+  }
+  return kExitUsage;
+}
