@@ -1,13 +1,27 @@
-// Engine placeholder: settings, data and items arrive with the engine.
+// CalculateManager: construction, settings and specimen data entry.
 #include "engine/CalculateManager.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include "platform/HostFolder.h"
 
-#pragma GCC diagnostic ignored "-Wunused-parameter"
+using tintrate::kInvalidValue;
+using tintrate::engine::kConditionCount;
+using tintrate::engine::kMaxRecords;
+using tintrate::engine::kReflectance;
+using tintrate::engine::kSample;
+using tintrate::engine::kSpectrum401;
+using tintrate::engine::kTarget;
+using tintrate::engine::Settings;
+using tintrate::engine::SpecimenStore;
 
-CalculateManager::CalculateManager() : CalculateManager(tintrate::platform::hostExecutableFolder()) {}
+CalculateManager::CalculateManager()
+    : CalculateManager(tintrate::platform::hostExecutableFolder()) {}
 
-CalculateManager::CalculateManager(const std::string& folder) : m_folder(folder) {
+CalculateManager::CalculateManager(const std::string& folder)
+    : m_folder(folder), m_cache(std::make_unique<tintrate::engine::SpaceCache>()) {
+  std::fill(std::begin(m_conversion), std::end(m_conversion), kInvalidValue);
   m_catalogue.buildObserverList();
   m_catalogue.buildIlluminantList();
   tintrate::readCustomisation(m_folder + tintrate::kCustomisationFileName, m_customisation);
@@ -18,101 +32,266 @@ CalculateManager::CalculateManager(const std::string& folder) : m_folder(folder)
   clearSampleData();
 }
 
-CalculateManager::~CalculateManager() = default;
+CalculateManager::~CalculateManager() {
+  // The weighting tables go first, then the formulas, then the containers.
+  m_weights.reset();
+  m_routine.reset();
+}
 
-bool CalculateManager::calculateItem(int isTarget, int record, int id, double* value) {
-  return true;
+// ---- Settings ------------------------------------------------------------------------------
+
+void CalculateManager::updateColorSpaceList(enumBANK /*bank*/, int count) {
+  // The per-record parameter tables hold five records: larger counts would address none.
+  if (count < 0 || count > kMaxRecords) return;
+  m_settings.recordCount = count;
 }
-void CalculateManager::updateColorSpaceList(enumBANK bank, int count) {
-}
+
 void CalculateManager::setUserWhitePoint(const double* xyz) {
+  if (xyz != nullptr) std::copy(xyz, xyz + 3, m_settings.userWhite);
 }
-void CalculateManager::setBrightnessUnit(int unit) {
-}
+
+void CalculateManager::setBrightnessUnit(int unit) { m_settings.brightnessUnit = unit; }
+
 void CalculateManager::setDeltaE94(const float& kL, const float& kC, const float& kH) {
+  float* f = m_settings.deltaE94[0];
+  f[0] = kL;
+  f[1] = kC;
+  f[2] = kH;
 }
-void CalculateManager::setDeltaE94(const float& kL0, const float& kC0, const float& kH0, const float& kL1, const float& kC1, const float& kH1) {
+
+void CalculateManager::setDeltaE94(const float& kL0, const float& kC0, const float& kH0,
+                                   const float& kL1, const float& kC1, const float& kH1) {
+  setDeltaE94(kL0, kC0, kH0);
+  float* f = m_settings.deltaE94[1];
+  f[0] = kL1;
+  f[1] = kC1;
+  f[2] = kH1;
 }
+
 void CalculateManager::setDeltaE00(const float& kL, const float& kC, const float& kH) {
+  float* f = m_settings.deltaE00[0];
+  f[0] = kL;
+  f[1] = kC;
+  f[2] = kH;
 }
-void CalculateManager::setDeltaE00(const float& kL0, const float& kC0, const float& kH0, const float& kL1, const float& kC1, const float& kH1) {
+
+void CalculateManager::setDeltaE00(const float& kL0, const float& kC0, const float& kH0,
+                                   const float& kL1, const float& kC1, const float& kH1) {
+  setDeltaE00(kL0, kC0, kH0);
+  float* f = m_settings.deltaE00[1];
+  f[0] = kL1;
+  f[1] = kC1;
+  f[2] = kH1;
 }
-void CalculateManager::setCmc(const float& l, const float& c, float unused) {
+
+void CalculateManager::setCmc(const float& l, const float& c, float /*unused*/) {
+  m_settings.cmc[0][0] = l;
+  m_settings.cmc[0][1] = c;
 }
+
 void CalculateManager::setCmc(const float& l0, const float& c0, const float& l1, const float& c1) {
+  m_settings.cmc[0][0] = l0;
+  m_settings.cmc[0][1] = c0;
+  m_settings.cmc[1][0] = l1;
+  m_settings.cmc[1][1] = c1;
 }
+
 void CalculateManager::getDeltaE94(float& kL, float& kC, float& kH) {
+  kL = m_settings.deltaE94[0][0];
+  kC = m_settings.deltaE94[0][1];
+  kH = m_settings.deltaE94[0][2];
 }
+
 void CalculateManager::getDeltaE00(float& kL, float& kC, float& kH) {
+  kL = m_settings.deltaE00[0][0];
+  kC = m_settings.deltaE00[0][1];
+  kH = m_settings.deltaE00[0][2];
 }
+
 void CalculateManager::getCmc(float& l, float& c, float& third) {
+  l = m_settings.cmc[0][0];
+  c = m_settings.cmc[0][1];
+  third = 1.0f;
 }
-void CalculateManager::setGanzParameters(const double* record0, const double* record1, bool forSample) {
+
+void CalculateManager::setGanzParameters(const double* record0, const double* record1,
+                                         bool forSample) {
+  const int side = forSample ? kSample : kTarget;
+  if (record0 != nullptr) {
+    std::copy(record0, record0 + Settings::kGanzParameterCount, m_settings.ganz[side][0]);
+  }
+  if (record1 != nullptr) {
+    std::copy(record1, record1 + Settings::kGanzParameterCount, m_settings.ganz[side][1]);
+  }
+  m_settings.ganzGiven[side] = true;
 }
-void CalculateManager::setHazeConstant(const double* first, const double* second, unsigned int count) {
+
+// The haze group computes the constants from the two series; until it is built both constants
+// stay invalid, so that every haze item reads as invalid.
+void CalculateManager::setHazeConstant(const double* /*first*/, const double* /*second*/,
+                                       unsigned int /*count*/) {
+  m_settings.hazeA = kInvalidValue;
+  m_settings.hazeC = kInvalidValue;
 }
+
 void CalculateManager::set555Param(const double& p1, const double& p2, const double& p3) {
+  double* p = m_settings.param555[0];
+  p[0] = p1;
+  p[1] = p2;
+  p[2] = p3;
 }
-void CalculateManager::set555Param(const double& p1, const double& p2, const double& p3, const double& q1, const double& q2, const double& q3) {
+
+void CalculateManager::set555Param(const double& p1, const double& p2, const double& p3,
+                                   const double& q1, const double& q2, const double& q3) {
+  set555Param(p1, p2, p3);
+  double* q = m_settings.param555[1];
+  q[0] = q1;
+  q[1] = q2;
+  q[2] = q3;
 }
-void CalculateManager::setObserverAndIlluminant(ItemIterator* observers, ItemIterator* illuminants) {
+
+void CalculateManager::setObserverAndIlluminant(ItemIterator* observers,
+                                                ItemIterator* illuminants) {
+  if (observers == nullptr || illuminants == nullptr) return;
+  observers->moveFirst();
+  const int observer = observers->nextItem().id;
+  for (int& id : m_settings.illuminant) id = 0;
+  illuminants->moveFirst();
+  for (int c = 0; c < kConditionCount; ++c) {
+    if (illuminants->isDone() != 0) continue;
+    const int illuminant = illuminants->nextItem().id;
+    m_settings.observer = observer;
+    tintrate::engine::WeightingTable& t = m_settings.condition[c];
+    // A condition without a table is not set: its items read as invalid rather than being
+    // computed under the previous table.
+    const bool loaded = m_weights->getWeightingTable(observer, illuminant, t.weights, t.white);
+    m_settings.illuminant[c] = loaded ? illuminant : 0;
+  }
 }
+
 void CalculateManager::setObsIll(const int& observer, const int& illuminant) {
+  tintrate::engine::WeightingTable& t = m_settings.conversion;
+  m_settings.conversionLoaded =
+      m_weights->getWeightingTable(observer, illuminant, t.weights, t.white);
 }
+
+bool CalculateManager::loadScratchTable(int observer, int illuminant) {
+  tintrate::engine::WeightingTable& t = m_settings.scratch;
+  return m_weights->getWeightingTable(observer, illuminant, t.weights, t.white);
+}
+
 void CalculateManager::setUserIlluminant(int slot, const std::string& name, const double* spd) {
   m_weights->setUserIlluminant(slot, name, spd);
 }
+
 double* CalculateManager::getUserIlluminant(int slot, std::string& name) {
   return m_weights->getUserIlluminant(slot, name);
 }
-void CalculateManager::clearTargetData() {
+
+// ---- Specimen data -------------------------------------------------------------------------
+
+void CalculateManager::clearSpecimen(Side side) {
+  m_cache->invalidate(side);
+  m_specimens[side].clear();
+  // Clearing either specimen resets both haze constants.
+  m_settings.hazeA = kInvalidValue;
+  m_settings.hazeC = kInvalidValue;
+  m_settings.ganzGiven[side] = false;
 }
-void CalculateManager::addTargetData(int record, int kind, int pitch, int start, int end, int tag, const std::vector<double>& values) {
+
+void CalculateManager::addSpectral(Side side, int record, int kind, int pitch, int start, int end,
+                                   int tag, const std::vector<double>& values) {
+  if (!SpecimenStore::acceptsSpectral(record, kind, values)) return;
+  m_cache->invalidate(side);
+  if (kind != kReflectance && kind != kSpectrum401) {
+    clearSpecimen(side);
+    return;
+  }
+  m_specimens[side].addSpectral(record, kind, pitch, start, end, tag, values);
 }
-void CalculateManager::addTargetData(int record, int condition, int observer, int illuminant, int tag, const std::vector<double>& xyz) {
+
+void CalculateManager::addTristimulus(Side side, int record, int condition, int observer,
+                                      int illuminant, int tag, const std::vector<double>& xyz) {
+  if (record < 0 || record >= kMaxRecords || condition < 1 || condition > kConditionCount ||
+      xyz.size() < 3) {
+    return;
+  }
+  const int c = condition - 1;
+  SpecimenStore& specimen = m_specimens[side];
+  if ((observer != 0 && observer != m_settings.observer) ||
+      (illuminant != 0 && illuminant != m_settings.illuminant[c])) {
+    specimen.setUsable(c, false);
+    return;
+  }
+  prepareSpaceEntry(c, 1000);
+  tintrate::engine::EntryFlags& flags = m_cache->flags(c, 1000);
+  SpaceValues& v = m_cache->spaces(c, 1000)[record];
+  const bool accepted = std::all_of(xyz.begin(), xyz.begin() + 3, [](double x) {
+    return x != kInvalidValue && std::isfinite(x);
+  });
+  if (!accepted) {
+    v.valid[side] = false;
+    std::fill(v.value[side], v.value[side] + 3, kInvalidValue);
+    return;
+  }
+  std::copy(xyz.begin(), xyz.begin() + 3, v.value[side]);
+  v.valid[side] = true;
+  flags.computed[side] = true;
+  flags.spaceRecords = static_cast<std::uint8_t>(std::max<int>(flags.spaceRecords, record + 1));
+  // Spaces derived from the previous XYZ, and every difference, are computed again.
+  m_cache->invalidateDerived(side);
+  specimen.acceptTristimulus(record, c, observer, illuminant, tag, flags.spaceRecords);
 }
-void CalculateManager::clearSampleData() {
+
+void CalculateManager::clearTargetData() { clearSpecimen(kTarget); }
+void CalculateManager::clearSampleData() { clearSpecimen(kSample); }
+
+void CalculateManager::addTargetData(int record, int kind, int pitch, int start, int end, int tag,
+                                     const std::vector<double>& values) {
+  addSpectral(kTarget, record, kind, pitch, start, end, tag, values);
 }
-void CalculateManager::addSampleData(int record, int kind, int pitch, int start, int end, int tag, const std::vector<double>& values) {
+
+void CalculateManager::addTargetData(int record, int condition, int observer, int illuminant,
+                                     int tag, const std::vector<double>& xyz) {
+  addTristimulus(kTarget, record, condition, observer, illuminant, tag, xyz);
 }
-void CalculateManager::addSampleData(int record, int condition, int observer, int illuminant, int tag, const std::vector<double>& xyz) {
+
+void CalculateManager::addSampleData(int record, int kind, int pitch, int start, int end, int tag,
+                                     const std::vector<double>& values) {
+  addSpectral(kSample, record, kind, pitch, start, end, tag, values);
 }
-bool CalculateManager::convertYxyToXYZ(double* yxy, double* xyz, const int& condition, int observer, const int& illuminant) {
-  return false;
+
+void CalculateManager::addSampleData(int record, int condition, int observer, int illuminant,
+                                     int tag, const std::vector<double>& xyz) {
+  addTristimulus(kSample, record, condition, observer, illuminant, tag, xyz);
 }
-bool CalculateManager::convertLabToXYZ(double* lab, double* xyz, const int& condition, int observer, const int& illuminant) {
-  return false;
+
+void CalculateManager::setSpecimenData(Side side, int kind, int pitch, int start, int end, int tag0,
+                                       const std::vector<double>& values0, int tag1,
+                                       const std::vector<double>* values1) {
+  if (!SpecimenStore::acceptsSpectral(0, kind, values0) ||
+      (values1 != nullptr && !SpecimenStore::acceptsSpectral(1, kind, *values1))) {
+    return;
+  }
+  updateColorSpaceList(BANK_DEFAULT, values1 != nullptr ? 2 : 1);
+  addSpectral(side, 0, kind, pitch, start, end, tag0, values0);
+  if (values1 != nullptr) addSpectral(side, 1, kind, pitch, start, end, tag1, *values1);
 }
-bool CalculateManager::convertLChToXYZ(double* lch, double* xyz, const int& condition, int observer, const int& illuminant) {
-  return false;
+
+void CalculateManager::setSpecimenData(Side side, int condition, int observer, int illuminant,
+                                       int tag0, const std::vector<double>& xyz0, int tag1,
+                                       const std::vector<double>* xyz1) {
+  if (condition < 1 || condition > kConditionCount || xyz0.size() < 3 ||
+      (xyz1 != nullptr && xyz1->size() < 3)) {
+    return;
+  }
+  updateColorSpaceList(BANK_DEFAULT, xyz1 != nullptr ? 2 : 1);
+  addTristimulus(side, 0, condition, observer, illuminant, tag0, xyz0);
+  if (xyz1 != nullptr) addTristimulus(side, 1, condition, observer, illuminant, tag1, *xyz1);
 }
-bool CalculateManager::convertHLabToXYZ(double* hlab, double* xyz, const int& condition, int observer, const int& illuminant) {
-  return false;
-}
-bool CalculateManager::convertYuvToXYZ(double* yuv, double* xyz, const int& condition, int observer, const int& illuminant) {
-  return false;
-}
-bool CalculateManager::convertYxyToXYZ(double* yxy, double* xyz) {
-  return false;
-}
-bool CalculateManager::convertLabToXYZ(double* lab, double* xyz) {
-  return false;
-}
-bool CalculateManager::convertHLabToXYZ(double* hlab, double* xyz) {
-  return false;
-}
-bool CalculateManager::convertYuvToXYZ(double* yuv, double* xyz) {
-  return false;
-}
-void CalculateManager::setDataForCalculate(double* xyz) {
-}
-bool CalculateManager::setDataForCalculate(std::vector<double>& data, const int& pitch, const int& start, const int& end, int kind) {
-  return false;
-}
-bool CalculateManager::getCalculateData(std::vector<double>& out) {
-  out.assign(15, 0.0);
-  return true;
-}
+
+// ---- Lists and catalogue -------------------------------------------------------------------
+
 const std::vector<ItemMap>& CalculateManager::getObserverList() const {
   return m_catalogue.observerList();
 }
@@ -125,9 +304,7 @@ const std::vector<ItemMap>& CalculateManager::getColorSpaceList() const {
 std::string CalculateManager::getColorSpaceShortName(int code) const {
   return m_catalogue.getColorSpaceShortName(code);
 }
-bool CalculateManager::isEntryColorSpace(int id) const {
-  return m_catalogue.isEntryColorSpace(id);
-}
+bool CalculateManager::isEntryColorSpace(int id) const { return m_catalogue.isEntryColorSpace(id); }
 bool CalculateManager::isAvailableColorSpace(int id) const {
   return m_catalogue.isAvailableColorSpace(id);
 }

@@ -132,8 +132,7 @@ void TintrateControl::set555Param(const double& p1, const double& p2, const doub
                                   const double& q1, const double& q2, const double& q3) {
   m_manager->set555Param(p1, p2, p3, q1, q2, q3);
 }
-void TintrateControl::setObserverAndIlluminant(ItemIterator* observers,
-                                               ItemIterator* illuminants) {
+void TintrateControl::setObserverAndIlluminant(ItemIterator* observers, ItemIterator* illuminants) {
   m_manager->setObserverAndIlluminant(observers, illuminants);
 }
 void TintrateControl::setObsIll(const int& observer, const int& illuminant) {
@@ -160,30 +159,28 @@ void TintrateControl::addTargetData(int record, int condition, int observer, int
 void TintrateControl::setTargetData(const int& kind, const int& pitch, const int& start,
                                     const int& end, const int& tag,
                                     const std::vector<double>& values) {
-  m_manager->updateColorSpaceList(BANK_DEFAULT, 1);
-  m_manager->addTargetData(0, kind, pitch, start, end, tag, values);
+  m_manager->setSpecimenData(tintrate::engine::kTarget, kind, pitch, start, end, tag, values, 0,
+                             nullptr);
 }
 void TintrateControl::setTargetData(const int& kind, const int& pitch, const int& start,
                                     const int& end, const int& tag0,
                                     const std::vector<double>& values0, const int& tag1,
                                     const std::vector<double>& values1) {
-  m_manager->updateColorSpaceList(BANK_DEFAULT, 2);
-  m_manager->addTargetData(0, kind, pitch, start, end, tag0, values0);
-  m_manager->addTargetData(1, kind, pitch, start, end, tag1, values1);
+  m_manager->setSpecimenData(tintrate::engine::kTarget, kind, pitch, start, end, tag0, values0,
+                             tag1, &values1);
 }
 void TintrateControl::setTargetData(const int& condition, const int& observer,
                                     const int& illuminant, const int& tag,
                                     const std::vector<double>& xyz) {
-  m_manager->updateColorSpaceList(BANK_DEFAULT, 1);
-  m_manager->addTargetData(0, condition, observer, illuminant, tag, xyz);
+  m_manager->setSpecimenData(tintrate::engine::kTarget, condition, observer, illuminant, tag, xyz,
+                             0, nullptr);
 }
 void TintrateControl::setTargetData(const int& condition, const int& observer,
                                     const int& illuminant, const int& tag0,
                                     const std::vector<double>& xyz0, const int& tag1,
                                     const std::vector<double>& xyz1) {
-  m_manager->updateColorSpaceList(BANK_DEFAULT, 2);
-  m_manager->addTargetData(0, condition, observer, illuminant, tag0, xyz0);
-  m_manager->addTargetData(1, condition, observer, illuminant, tag1, xyz1);
+  m_manager->setSpecimenData(tintrate::engine::kTarget, condition, observer, illuminant, tag0, xyz0,
+                             tag1, &xyz1);
 }
 void TintrateControl::clearSampleData() { m_manager->clearSampleData(); }
 void TintrateControl::addSampleData(int record, int kind, int pitch, int start, int end, int tag,
@@ -197,52 +194,50 @@ void TintrateControl::addSampleData(int record, int condition, int observer, int
 void TintrateControl::setSampleData(const int& kind, const int& pitch, const int& start,
                                     const int& end, const int& tag,
                                     const std::vector<double>& values) {
-  m_manager->updateColorSpaceList(BANK_DEFAULT, 1);
-  m_manager->addSampleData(0, kind, pitch, start, end, tag, values);
+  m_manager->setSpecimenData(tintrate::engine::kSample, kind, pitch, start, end, tag, values, 0,
+                             nullptr);
 }
 void TintrateControl::setSampleData(const int& kind, const int& pitch, const int& start,
                                     const int& end, const int& tag0,
                                     const std::vector<double>& values0, const int& tag1,
                                     const std::vector<double>& values1) {
-  m_manager->updateColorSpaceList(BANK_DEFAULT, 2);
-  m_manager->addSampleData(0, kind, pitch, start, end, tag0, values0);
-  m_manager->addSampleData(1, kind, pitch, start, end, tag1, values1);
+  m_manager->setSpecimenData(tintrate::engine::kSample, kind, pitch, start, end, tag0, values0,
+                             tag1, &values1);
 }
 void TintrateControl::setSampleData(const int& condition, const int& observer,
                                     const int& illuminant, const int& tag,
                                     const std::vector<double>& xyz) {
-  m_manager->updateColorSpaceList(BANK_DEFAULT, 1);
-  m_manager->addSampleData(0, condition, observer, illuminant, tag, xyz);
+  m_manager->setSpecimenData(tintrate::engine::kSample, condition, observer, illuminant, tag, xyz,
+                             0, nullptr);
 }
 void TintrateControl::setSampleData(const int& condition, const int& observer,
                                     const int& illuminant, const int& tag0,
                                     const std::vector<double>& xyz0, const int& tag1,
                                     const std::vector<double>& xyz1) {
-  m_manager->updateColorSpaceList(BANK_DEFAULT, 2);
-  m_manager->addSampleData(0, condition, observer, illuminant, tag0, xyz0);
-  m_manager->addSampleData(1, condition, observer, illuminant, tag1, xyz1);
+  m_manager->setSpecimenData(tintrate::engine::kSample, condition, observer, illuminant, tag0, xyz0,
+                             tag1, &xyz1);
 }
 
 // ---- Direct conversions --------------------------------------------------------------------
 
-bool TintrateControl::convertYxyToXYZ(double* yxy, double* xyz, const int& condition,
-                                      int observer, const int& illuminant) {
+bool TintrateControl::convertYxyToXYZ(double* yxy, double* xyz, const int& condition, int observer,
+                                      const int& illuminant) {
   return m_manager->convertYxyToXYZ(yxy, xyz, condition, observer, illuminant);
 }
-bool TintrateControl::convertLabToXYZ(double* lab, double* xyz, const int& condition,
-                                      int observer, const int& illuminant) {
+bool TintrateControl::convertLabToXYZ(double* lab, double* xyz, const int& condition, int observer,
+                                      const int& illuminant) {
   return m_manager->convertLabToXYZ(lab, xyz, condition, observer, illuminant);
 }
-bool TintrateControl::convertLChToXYZ(double* lch, double* xyz, const int& condition,
-                                      int observer, const int& illuminant) {
+bool TintrateControl::convertLChToXYZ(double* lch, double* xyz, const int& condition, int observer,
+                                      const int& illuminant) {
   return m_manager->convertLChToXYZ(lch, xyz, condition, observer, illuminant);
 }
 bool TintrateControl::convertHLabToXYZ(double* hlab, double* xyz, const int& condition,
                                        int observer, const int& illuminant) {
   return m_manager->convertHLabToXYZ(hlab, xyz, condition, observer, illuminant);
 }
-bool TintrateControl::convertYuvToXYZ(double* yuv, double* xyz, const int& condition,
-                                      int observer, const int& illuminant) {
+bool TintrateControl::convertYuvToXYZ(double* yuv, double* xyz, const int& condition, int observer,
+                                      const int& illuminant) {
   return m_manager->convertYuvToXYZ(yuv, xyz, condition, observer, illuminant);
 }
 bool TintrateControl::convertYxyToXYZ(double* yxy, double* xyz) {
@@ -282,22 +277,14 @@ bool TintrateControl::getCalculateData(std::vector<double>& out) {
 // ---- Lists and catalogue -------------------------------------------------------------------
 
 std::vector<ItemMap> TintrateControl::getObserverList() { return m_manager->getObserverList(); }
-std::vector<ItemMap> TintrateControl::getIlluminantList() {
-  return m_manager->getIlluminantList();
-}
-std::vector<ItemMap> TintrateControl::getColorSpaceList() {
-  return m_manager->getColorSpaceList();
-}
+std::vector<ItemMap> TintrateControl::getIlluminantList() { return m_manager->getIlluminantList(); }
+std::vector<ItemMap> TintrateControl::getColorSpaceList() { return m_manager->getColorSpaceList(); }
 std::string TintrateControl::getColorSpaceShortName(int code) {
   return m_manager->getColorSpaceShortName(code);
 }
 bool TintrateControl::isEntryColorSpace(int id) { return m_manager->isEntryColorSpace(id); }
-bool TintrateControl::isAvailableColorSpace(int id) {
-  return m_manager->isAvailableColorSpace(id);
-}
-bool TintrateControl::isAvailableIlluminant(int id) {
-  return m_manager->isAvailableIlluminant(id);
-}
+bool TintrateControl::isAvailableColorSpace(int id) { return m_manager->isAvailableColorSpace(id); }
+bool TintrateControl::isAvailableIlluminant(int id) { return m_manager->isAvailableIlluminant(id); }
 int TintrateControl::getSignificantFigure(int id) { return m_manager->getSignificantFigure(id); }
 
 // ---- Statistics ----------------------------------------------------------------------------

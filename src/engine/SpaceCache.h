@@ -1,0 +1,187 @@
+// The colour-space value cache: per condition, per code and per record, the target's values, the
+// sample's values and their difference, with the computed flags of each side.
+//
+// Storage is fixed: every code that keeps values has a dense slot (kCodeSlots below), each slot
+// has one entry per condition with a value store (ValueTriple per record) and, for the codes of
+// spaces, a space store (SpaceValues per record). All values start as the invalid value, so a
+// record that was never computed reads as invalid, never as 0.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <iterator>
+
+#include "engine/EngineTypes.h"
+
+namespace tintrate::engine {
+
+/// One record of a colour space: the target's, the sample's and the difference values.
+struct SpaceValues {
+  bool valid[2];       ///< [kTarget], [kSample]: that side holds usable values
+  double value[3][3];  ///< [kTarget | kSample | kDifference][component]
+
+  double* target() { return value[kTarget]; }
+  double* sample() { return value[kSample]; }
+  double* difference() { return value[kDifference]; }
+  bool targetValid() const { return valid[kTarget]; }
+  bool sampleValid() const { return valid[kSample]; }
+};
+
+/// One record of an item: [0] the target's value, [1] the sample's, [2] the difference.
+using ValueTriple = std::array<double, 3>;
+
+/// Computed flags of one entry (one condition and code).
+struct EntryFlags {
+  bool computed[3];           ///< [kTarget], [kSample], [kDifference]: that side is up to date
+  bool spacePrepared;         ///< the space store has been prepared
+  bool itemPrepared;          ///< the value store has been prepared
+  std::uint8_t spaceRecords;  ///< records the space store holds (see the tristimulus entry)
+};
+
+/// Codes that keep values in the cache. A code not listed here keeps nothing.
+namespace codes {
+/// Codes with a space store (three values per side and record).
+inline constexpr int kSpaceCodes[] = {
+    1000, 1100, 1120, 1200, 1220, 1300, 1400, 1500, 1600, 1650, 1660,  // colour spaces
+    1700, 1800, 2160,                                                  // Munsell, CCT
+    6151, 6201, 6251,  // components of CMC, CIE94, CIEDE2000
+};
+/// Codes with only a value store.
+inline constexpr int kItemCodeRanges[][2] = {
+    // Difference items.
+    {6000, 6008},
+    {6010, 6010},
+    {6020, 6021},
+    {6101, 6103},
+    {2100, 2100},
+    {2130, 2130},
+    // Spectral and index items kept by the engine itself.
+    {2110, 2110},
+    {2120, 2120},
+    {2150, 2150},
+    {2155, 2156},
+    {3051, 3052},
+    {800, 842},
+    {900, 942},
+    {2911, 2912},
+    // Index calculators.
+    {2201, 2210},
+    {2301, 2306},
+    {2350, 2352},
+    {2354, 2355},
+    {2400, 2400},
+    {2460, 2460},
+    {2601, 2601},
+    {2607, 2610},
+    {2701, 2701},
+    {2801, 2802},
+    {2901, 2902},
+    {3001, 3003},
+    {3011, 3013},
+    {3021, 3023},
+    {3031, 3033},
+    {3041, 3043},
+    {4231, 4232},
+    {4241, 4242},
+    {4245, 4246},
+    {4251, 4254},
+    {4261, 4264},
+    // Colour strength.
+    {4000, 4030},
+    {4101, 4115},
+    {4121, 4124},
+    {4221, 4224},
+};
+inline constexpr int kLargestCode = 6999;
+}  // namespace codes
+
+namespace detail {
+/// Code -> dense slot and code -> space-store slot, built at compile time from the code lists.
+struct SlotTable {
+  std::int16_t slot[codes::kLargestCode + 1];
+  std::int16_t spaceSlot[codes::kLargestCode + 1];
+  int slotCount;
+};
+constexpr SlotTable buildSlotTable() {
+  SlotTable t{};
+  for (int i = 0; i <= codes::kLargestCode; ++i) t.slot[i] = t.spaceSlot[i] = -1;
+  int n = 0;
+  int s = 0;
+  for (int c : codes::kSpaceCodes) {
+    t.spaceSlot[c] = static_cast<std::int16_t>(s++);
+    t.slot[c] = static_cast<std::int16_t>(n++);
+  }
+  for (const auto& r : codes::kItemCodeRanges) {
+    for (int c = r[0]; c <= r[1]; ++c) t.slot[c] = static_cast<std::int16_t>(n++);
+  }
+  t.slotCount = n;
+  return t;
+}
+inline constexpr SlotTable kSlots = buildSlotTable();
+// Every listed code has its own slot: no code is listed twice.
+constexpr bool slotsAreDistinct() {
+  int assigned = 0;
+  for (int i = 0; i <= codes::kLargestCode; ++i) assigned += kSlots.slot[i] != -1 ? 1 : 0;
+  return assigned == kSlots.slotCount;
+}
+static_assert(slotsAreDistinct(), "a code is listed twice in the cache's code table");
+}  // namespace detail
+
+class SpaceCache {
+ public:
+  static constexpr int kNoSlot = -1;
+
+  SpaceCache();
+
+  /// Dense slot of `code` (sign ignored), or kNoSlot when the code keeps nothing.
+  static constexpr int slotOf(int code);
+  /// Dense space-store slot of `code`, or kNoSlot when the code has no space store.
+  static constexpr int spaceSlotOf(int code);
+
+  /// First use of (condition, code): clears the computed flags and makes every record's
+  /// values invalid. Later calls do nothing. False when the code has no such store.
+  bool prepareSpaceEntry(int condition, int code, int recordCount);
+  bool prepareItemEntry(int condition, int code, int recordCount);
+
+  /// The entry's flags, space store (kMaxRecords records) and value store. A code that keeps
+  /// nothing (slotOf or spaceSlotOf is kNoSlot) reaches a spare entry that nothing reads.
+  EntryFlags& flags(int condition, int code) { return m_flags[condition][entrySlot(code)]; }
+  SpaceValues* spaces(int condition, int code) {
+    const int s = spaceSlotOf(code);
+    return m_spaces[condition][s == kNoSlot ? kSpaceSlotCount : s];
+  }
+  ValueTriple* values(int condition, int code) { return m_values[condition][entrySlot(code)]; }
+
+  /// New data for one specimen: in every entry that side and the difference are no longer
+  /// computed; the XYZ records of that side lose their valid flags.
+  void invalidate(Side side);
+  /// An accepted tristimulus entry: in every entry but XYZ that side is no longer computed, and
+  /// no difference is (the entered XYZ stay).
+  void invalidateDerived(Side side);
+
+  static constexpr int kSlotCount = detail::kSlots.slotCount;
+  static constexpr int kSpaceSlotCount = static_cast<int>(std::size(codes::kSpaceCodes));
+
+ private:
+  static constexpr int entrySlot(int code) {
+    const int s = slotOf(code);
+    return s == kNoSlot ? kSlotCount : s;
+  }
+
+  // One spare entry at the end of each table (see flags()).
+  EntryFlags m_flags[kConditionCount][kSlotCount + 1];
+  SpaceValues m_spaces[kConditionCount][kSpaceSlotCount + 1][kMaxRecords];
+  ValueTriple m_values[kConditionCount][kSlotCount + 1][kMaxRecords];
+};
+
+constexpr int SpaceCache::slotOf(int code) {
+  if (code < -codes::kLargestCode || code > codes::kLargestCode) return kNoSlot;
+  return detail::kSlots.slot[code < 0 ? -code : code];
+}
+
+constexpr int SpaceCache::spaceSlotOf(int code) {
+  if (code < -codes::kLargestCode || code > codes::kLargestCode) return kNoSlot;
+  return detail::kSlots.spaceSlot[code < 0 ? -code : code];
+}
+
+}  // namespace tintrate::engine
