@@ -27,8 +27,9 @@ constexpr int kMaxConditions = 3;
 constexpr int kUserSlots = 3;
 constexpr int kFirstUserIlluminant = 17;
 constexpr int kSpdValues = 85;
-constexpr double kDemoTolerance = 1.0;  // ΔE CMC(2:1) under D65
-constexpr int kDemoToleranceId = -16001;
+// The verdict when no --tolerance is given: ΔE CMC(l:c) under condition 1 at most 1.0.
+constexpr double kDefaultTolerance = 1.0;
+constexpr int kDefaultToleranceId = -16001;
 const char* const kUserIlluminantFile = "UserIlluminant";
 
 TintrateControl& facade() { return *TintrateControl::getTintrateControl(); }
@@ -56,6 +57,7 @@ void parseCmc(const std::string& text, float& l, float& c) {
 void addTolerances(const Catalogue& catalogue, const std::vector<std::string>& specs,
                    RunSetup& setup) {
   const int conditions = static_cast<int>(setup.conditions.illuminants.size());
+  if (specs.empty()) setup.tolerances.push_back({kDefaultToleranceId, kDefaultTolerance});
   for (const std::string& spec : specs) {
     for (const Tolerance& t : parseTolerance(catalogue, spec, conditions)) {
       setup.tolerances.push_back(t);
@@ -151,9 +153,6 @@ int runDemo(const ReportOptions& options) {
   }
   parseCmc(options.cmc, setup.cmcL, setup.cmcC);
   setup.items = defaultItems(static_cast<int>(setup.conditions.illuminants.size()));
-  if (options.tolerances.empty()) {
-    setup.tolerances.push_back({kDemoToleranceId, kDemoTolerance});
-  }
   addTolerances(catalogue, options.tolerances, setup);
 
   std::vector<Specimen> specimens;

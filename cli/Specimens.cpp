@@ -288,9 +288,17 @@ RawData readCgats(const std::string& path, const std::string& text) {
   cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path.c_str());
   cmsSetLogErrorHandler(nullptr);
   if (it8 == nullptr) {
-    throw InputError(path, 0,
-                     "not a readable CGATS file" +
-                         (g_lcmsMessage.empty() ? std::string() : ": " + g_lcmsMessage));
+    // Little CMS reports "FILE: Line N, WHAT"; keep the line and the reason.
+    std::string reason = g_lcmsMessage;
+    int line = 0;
+    if (const std::size_t at = reason.find("Line "); at != std::string::npos) {
+      const std::size_t comma = reason.find(',', at);
+      if (comma != std::string::npos && parseInt(reason.substr(at + 5, comma - at - 5), line)) {
+        reason = std::string(trim(reason.substr(comma + 1)));
+      }
+    }
+    throw InputError(path, line,
+                     "not a readable CGATS file" + (reason.empty() ? std::string() : ": " + reason));
   }
   struct Closer {
     cmsHANDLE handle;
