@@ -1,11 +1,67 @@
 // The facade's item loop: which ids and values the three tintrate() overloads pass on.
-#include "tintrate/TintrateControl.h"
-
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "engine/CalculateManager.h"
+#include "tintrate/CalculateRoutine.h"
+#include "tintrate/TintrateControl.h"
 
 namespace {
 
+using tintrate::kInvalidValue;
 using tintrate::kUnsetValue;
+
+constexpr double kTolerance = 1e-9;
+
+// An ItemIterator over a list of ids, as a host implements it.
+class ListIterator : public ItemIterator {
+ public:
+  explicit ListIterator(std::vector<int> ids) : m_ids(std::move(ids)) {}
+  void moveFirst() override { m_at = 0; }
+  ItemMap nextItem() override {
+    ItemMap m;
+    if (m_at < m_ids.size()) m.id = m_ids[m_at++];
+    return m;
+  }
+  std::int32_t isDone() override { return m_at >= m_ids.size() ? 1 : 0; }
+
+ private:
+  std::vector<int> m_ids;
+  std::size_t m_at = 0;
+};
+
+std::vector<double> spectrum(double shift, double level) {
+  std::vector<double> v;
+  for (int k = 0; k < 43; ++k) {
+    const double nm = 360.0 + 10.0 * k;
+    v.push_back(level * (20.0 + 55.0 * std::exp(-std::pow((nm - 560.0 - shift) / 90.0, 2.0))));
+  }
+  return v;
+}
+
+// 2°, D65 and A, target and sample with two records each.
+TintrateControl* qcControl() {
+  TintrateControl* control = TintrateControl::getTintrateControl();
+  ListIterator observers({2});
+  ListIterator illuminants({4, 1});
+  control->setObserverAndIlluminant(&observers, &illuminants);
+  control->setTargetData(1, 10, 360, 780, 0, spectrum(0, 1), 0, spectrum(5, 1));
+  control->setSampleData(1, 10, 360, 780, 0, spectrum(4, 0.97), 0, spectrum(12, 1.03));
+  return control;
+}
+
+// Values of `ids` for one side and record through the facade.
+std::vector<double> values(TintrateControl* control, int isTarget, int record,
+                           std::vector<int> ids) {
+  std::vector<ItemValue> items;
+  for (int id : ids) items.push_back({id, kUnsetValue});
+  control->tintrate(isTarget, record, items);
+  std::vector<double> out;
+  for (const ItemValue& i : items) out.push_back(i.value);
+  return out;
+}
 
 TEST(TintrateControlTest, SingletonReturnsSamePointer) {
   TintrateControl* first = TintrateControl::getTintrateControl();
@@ -57,6 +113,229 @@ TEST(TintrateControlTest, DisplayColourPacksLinearChannels) {
     control->convertXYZtoRGB(xyz, &rgb);
     EXPECT_EQ(rgb, c.packed) << c.xyz[0];
   }
+}
+
+TEST(TintrateControlTest, RoadOfOneRequest) {
+  TintrateControl* control = qcControl();
+  CalculateManager* manager = control->getCalculateManager();
+  const long before = manager->integrationCount();
+  std::vector<ItemValue> items{{11101, kUnsetValue}, {-16000, kUnsetValue}};
+  EXPECT_TRUE(control->tintrate(0, 0, items));
+  // L* under D65 integrated with condition 1's table, ΔE*ab from both sides' L*a*b*.
+  double table[3][43];
+  double white[3];
+  ASSERT_TRUE(manager->weights().getWeightingTable(2, 4, table, white));
+  CalculateRoutine f;
+  auto lab = [&](const std::vector<double>& percent) {
+    double r[43], xyz[3];
+    std::vector<double> out(3);
+    for (int k = 0; k < 43; ++k) r[k] = percent[k] * 1000.0;
+    f.Cal_XYZ(table, r, xyz);
+    f.Cal_Lab(xyz, out.data(), white);
+    return out;
+  };
+  const auto t = lab(spectrum(0, 1));
+  const auto s = lab(spectrum(4, 0.97));
+  const double d[3] = {s[0] - t[0], s[1] - t[1], s[2] - t[2]};
+  double dE = 0;
+  f.Cal_dE(d, &dE);
+  EXPECT_NEAR(items[0].value, s[0], kTolerance);
+  EXPECT_NEAR(items[1].value, dE, kTolerance);
+  EXPECT_EQ(manager->integrationCount(), before + 4);  // two records of each specimen
+  // The same request again reads the cache.
+  std::vector<ItemValue> again{{11101, kUnsetValue}, {-16000, kUnsetValue}};
+  control->tintrate(0, 0, again);
+  EXPECT_EQ(again[0].value, items[0].value);
+  EXPECT_EQ(again[1].value, items[1].value);
+  EXPECT_EQ(manager->integrationCount(), before + 4);
+}
+
+TEST(TintrateControlTest, ItemLoopEdgeCases) {
+  TintrateControl* control = qcControl();
+  const double l0 = values(control, 0, 0, {11101})[0];
+  const double l1 = values(control, 0, 1, {11101})[0];
+  ASSERT_NE(l0, kInvalidValue);
+  std::vector<ItemValue> zero{{11101, 0.0}};
+  control->tintrate(0, 0, zero);
+  EXPECT_EQ(zero[0].value, 0.0);  // not the unset value: left alone
+  std::vector<ItemValue> reflectance{{-450, kUnsetValue}};
+  control->tintrate(0, reflectance);
+  EXPECT_NEAR(reflectance[0].value, spectrum(4, 0.97)[9] - spectrum(0, 1)[9], 1e-12);
+  std::vector<ItemValue> first{{-450, kUnsetValue}};
+  control->tintrate(0, 0, first);
+  EXPECT_EQ(first[0].value, kUnsetValue);  // the first overload passes no -999..-301
+  std::vector<ItemValue> items0{{11101, kUnsetValue}};
+  std::vector<ItemValue> items1{{0, 5.0}};
+  control->tintrate(0, items0, items1);
+  EXPECT_EQ(items0[0].value, l0);
+  EXPECT_EQ(items1[0].value, l1);
+  EXPECT_EQ(items1[0].id, 0);
+}
+
+TEST(TintrateControlTest, ColorSpaceListIsACopy) {
+  TintrateControl* control = TintrateControl::getTintrateControl();
+  std::vector<ItemMap> list = control->getColorSpaceList();
+  const std::size_t size = list.size();
+  list.clear();
+  EXPECT_EQ(control->getColorSpaceList().size(), size);
+}
+
+// Every difference item returns the number its formula gives for the colour values that the
+// facade itself reports for the same records.
+TEST(TintrateControlTest, DifferenceItemsMatchTheirFormulas) {
+  TintrateControl* control = qcControl();
+  control->setCmc(2.0f, 1.0f, 1.4f, 1.0f);
+  control->setDeltaE94(1.0f, 1.0f, 1.0f, 2.0f, 1.0f, 1.0f);
+  control->setDeltaE00(1.0f, 1.0f, 1.0f, 1.0f, 2.0f, 1.0f);
+  control->set555Param(1.0, 1.0, 1.0, 2.0, 1.5, 1.0);
+  CalculateRoutine f;
+  for (int condition = 1; condition <= 2; ++condition) {
+    const int n = condition * 10000;
+    for (int record = 0; record < 2; ++record) {
+      // Colour values through the facade: target (1) and sample (0) side.
+      auto triple = [&](int isTarget, int base) {
+        return values(control, isTarget, record, {n + base + 1, n + base + 2, n + base + 3});
+      };
+      auto lch = [&](int isTarget) {
+        return values(control, isTarget, record, {n + 1101, n + 1202, n + 1203});
+      };
+      const auto tXyz = triple(1, 1000), sXyz = triple(0, 1000);
+      const auto tLab = triple(1, 1100), sLab = triple(0, 1100);
+      const auto tLch = lch(1), sLch = lch(0);
+      const auto tYxy = triple(1, 1300), sYxy = triple(0, 1300);
+      const auto dLch = values(control, 0, record, {-(n + 1101), -(n + 1202), -(n + 1203)});
+      const auto dLab = values(control, 0, record, {-(n + 1101), -(n + 1102), -(n + 1103)});
+      const auto dHunter = values(control, 0, record, {-(n + 1601), -(n + 1602), -(n + 1603)});
+      const auto dDin99 = values(control, 0, record, {-(n + 1221), -(n + 1122), -(n + 1123)});
+      const auto dLuv = values(control, 0, record, {-(n + 1101), -(n + 1502), -(n + 1503)});
+      const float lc[2] = {record == 0 ? 2.0f : 1.4f, 1.0f};
+      const float k94[3] = {record == 0 ? 1.0f : 2.0f, 1.0f, 1.0f};
+      const float k00[3] = {1.0f, record == 0 ? 1.0f : 2.0f, 1.0f};
+      const double p555[3] = {record == 0 ? 1.0 : 2.0, record == 0 ? 1.0 : 1.5, 1.0};
+      double dE = 0, comps[3] = {}, fmc[4] = {}, mi = 0, v = 0;
+
+      struct Case {
+        int id;
+        std::function<double()> expected;
+      };
+      const std::vector<Case> cases = {
+          {-(n + 6000),
+           [&] {
+             f.Cal_dE(dLab.data(), &v);
+             return v;
+           }},
+          {-(n + 6001),
+           [&] {
+             f.Cal_CMC(tLch.data(), dLch.data(), lc, &dE, comps);
+             return dE;
+           }},
+          {-(n + 6153),
+           [&] {
+             f.Cal_CMC(tLch.data(), dLch.data(), lc, &dE, comps);
+             return comps[2];
+           }},
+          {-(n + 6002),
+           [&] {
+             f.Cal_dE1994(tLch.data(), dLch.data(), k94, &dE, comps);
+             return dE;
+           }},
+          {-(n + 6201),
+           [&] {
+             f.Cal_dE1994(tLch.data(), dLch.data(), k94, &dE, comps);
+             return comps[0];
+           }},
+          {-(n + 6003),
+           [&] {
+             f.Cal_dE2000(sLab.data(), tLab.data(), sLch.data(), tLch.data(), k00, &dE, comps);
+             return dE;
+           }},
+          {-(n + 6252),
+           [&] {
+             f.Cal_dE2000(sLab.data(), tLab.data(), sLch.data(), tLch.data(), k00, &dE, comps);
+             return comps[1];
+           }},
+          {-(n + 6004),
+           [&] {
+             f.Cal_dE(dHunter.data(), &v);
+             return v;
+           }},
+          {-(n + 6005),
+           [&] {
+             f.Cal_dE(dDin99.data(), &v);
+             return v;
+           }},
+          {-(n + 6006),
+           [&] {
+             f.Cal_FMC2(tXyz.data(), sXyz.data(), fmc);
+             return fmc[0];
+           }},
+          {-(n + 6101),
+           [&] {
+             f.Cal_FMC2(tXyz.data(), sXyz.data(), fmc);
+             return fmc[1];
+           }},
+          {-(n + 6103),
+           [&] {
+             f.Cal_FMC2(tXyz.data(), sXyz.data(), fmc);
+             return fmc[3];
+           }},
+          {-(n + 6007),
+           [&] {
+             f.Cal_NBS(tYxy.data(), sYxy.data(), 100.0, &v);
+             return v;
+           }},
+          {-(n + 6008),
+           [&] {
+             f.Cal_NBS(tYxy.data(), sYxy.data(), 200.0, &v);
+             return v;
+           }},
+          {-(n + 6010),
+           [&] {
+             f.Cal_JND(dLuv.data(), &v);
+             return v;
+           }},
+          {-(n + 6020),
+           [&] {
+             f.Cal_Orvalle_A(sLab.data(), tLab.data(), 1.589, 1.252, 1.0, 0.018, 0.045, 0.015, 75.0,
+                             &v);
+             return v;
+           }},
+          {-(n + 6021),
+           [&] {
+             f.Cal_Orvalle_Y(sLab.data(), tLab.data(), &v);
+             return v;
+           }},
+          {-(n + 2130),
+           [&] {
+             f.Cal_555(tLab.data(), sLab.data(), p555, &v);
+             return v;
+           }},
+      };
+      for (const Case& c : cases) {
+        const double got = values(control, 0, record, {c.id})[0];
+        EXPECT_NE(got, kInvalidValue) << c.id << " r" << record;
+        EXPECT_NEAR(got, c.expected(), kTolerance) << c.id << " r" << record;
+      }
+      if (condition == 2) {
+        const auto t1 = values(control, 1, record, {11101, 11102, 11103});
+        const auto s1 = values(control, 0, record, {11101, 11102, 11103});
+        f.Cal_MI(tLab.data(), sLab.data(), t1.data(), s1.data(), &mi);
+        EXPECT_NEAR(values(control, 0, record, {22100})[0], mi, kTolerance) << record;
+      }
+    }
+  }
+  // DIN 6175 needs a sample record 0 tagged with its angle.
+  control->setSampleData(1, 10, 360, 780, 202, spectrum(4, 0.97), 0, spectrum(12, 1.03));
+  const auto tLab = values(control, 1, 0, {11101, 11102, 11103});
+  const auto sLab = values(control, 0, 0, {11101, 11102, 11103});
+  double din[2] = {};
+  f.Cal_DIN6175(sLab.data(), tLab.data(), 45, din);
+  EXPECT_NEAR(values(control, 0, 0, {-16301})[0], din[0], kTolerance);
+  EXPECT_NEAR(values(control, 0, 1, {-16302})[0], din[1], kTolerance);
+  control->setCmc(1.0f, 1.0f, 1.0f, 1.0f);
+  control->setDeltaE94(1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+  control->setDeltaE00(1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
+  control->set555Param(1.0, 1.0, 1.0, 1.0, 1.0, 1.0);
 }
 
 }  // namespace
