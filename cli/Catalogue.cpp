@@ -23,9 +23,8 @@ struct IlluminantAlias {
   int id;
 };
 constexpr IlluminantAlias kIlluminantAliases[] = {
-    {"A", 1},    {"C", 2},    {"D50", 3},  {"D65", 4},   {"F2", 5},    {"F6", 6},
-    {"F7", 7},   {"F8", 8},   {"F10", 9},  {"F11", 10},  {"D55", 12},  {"D75", 13},
-    {"ID50", 15}, {"ID65", 16},
+    {"A", 1},  {"C", 2},   {"D50", 3},  {"D65", 4},  {"F2", 5},   {"F6", 6},    {"F7", 7},
+    {"F8", 8}, {"F10", 9}, {"F11", 10}, {"D55", 12}, {"D75", 13}, {"ID50", 15}, {"ID65", 16},
 };
 
 std::string upper(std::string_view text) {
@@ -107,7 +106,8 @@ Illuminant resolveIlluminant(TintrateControl& control, const std::string& text) 
   if (id >= kFirstUserIlluminant) {
     std::string name;
     const double* spd = control.getUserIlluminant(id - kFirstUserIlluminant + 1, name);
-    const bool empty = spd == nullptr || std::all_of(spd, spd + 85, [](double v) { return v == 0.0; });
+    const bool empty =
+        spd == nullptr || std::all_of(spd, spd + 85, [](double v) { return v == 0.0; });
     if (empty) {
       throw InputError("--illuminant: user illuminant " +
                        std::to_string(id - kFirstUserIlluminant + 1) +

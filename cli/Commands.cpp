@@ -181,7 +181,8 @@ int runCompare(const CompareOptions& options) {
   }
   checkSameGrid(all);
   if (all.size() < 2) {
-    throw InputError(options.files.front() + ": a comparison needs a standard and at least one "
+    throw InputError(options.files.front() +
+                     ": a comparison needs a standard and at least one "
                      "sample; only one specimen was found");
   }
 
@@ -256,8 +257,9 @@ int runItems(const std::string& formatText) {
     std::cout << text;
     return 0;
   }
-  std::string text = "Items (ask for code c under condition n with the id \xC2\xB1(10000 n + |c|),"
-                     " e.g. 11101 is L* under condition 1)\n\n";
+  std::string text =
+      "Items (ask for code c under condition n with the id \xC2\xB1(10000 n + |c|),"
+      " e.g. 11101 is L* under condition 1)\n\n";
   text += alignedTable(rows, rows.front().size());
   text += "\nObservers:";
   for (const ItemMap& e : control.getObserverList()) {
@@ -378,10 +380,10 @@ int runIlluminantSet(const std::string& slotText, const std::string& name,
   const bool existed = ::stat(path.c_str(), &before) == 0;
   control.setUserIlluminant(slot, name, spd.data());
   struct stat after {};
-  const bool saved = ::stat(path.c_str(), &after) == 0 &&
-                     (!existed || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
-                      after.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
-                      after.st_size != before.st_size);
+  const bool saved =
+      ::stat(path.c_str(), &after) == 0 &&
+      (!existed || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+       after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || after.st_size != before.st_size);
   if (!saved) {
     throw OutputError("the user illuminant could not be saved to " + path +
                       " (is the folder writable?)");

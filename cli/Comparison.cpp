@@ -50,7 +50,10 @@ class Progress {
 void enter(TintrateControl& control, bool target, const Specimen& specimen,
            const Conditions& conditions) {
   const int tag = 0;
-  if (target) control.clearTargetData(); else control.clearSampleData();
+  if (target)
+    control.clearTargetData();
+  else
+    control.clearSampleData();
   if (specimen.spectrum) {
     const Spectrum& s = *specimen.spectrum;
     if (target) {
@@ -122,8 +125,8 @@ std::vector<Tolerance> parseTolerance(const Catalogue& catalogue, const std::str
   const std::size_t equals = spec.rfind('=');
   double limit = 0.0;
   if (equals == std::string::npos || !parseDouble(spec.substr(equals + 1), limit) || limit < 0) {
-    throw InputError("--tolerance: expected ITEM=VALUE with a non-negative number, got \"" +
-                     spec + "\"");
+    throw InputError("--tolerance: expected ITEM=VALUE with a non-negative number, got \"" + spec +
+                     "\"");
   }
   std::vector<Tolerance> tolerances;
   for (const int id : resolveItems(catalogue, spec.substr(0, equals), conditionCount)) {

@@ -37,11 +37,11 @@ std::vector<int> defaultItems(int conditionCount);
 
 struct SpecimenResult {
   std::string name;
-  std::vector<double> values;     ///< one per RunSetup::items (kInvalidValue where none)
-  std::array<double, 3> lab{};    ///< L*, a*, b* under condition 1, for the picture
-  std::array<double, 3> lch{};    ///< L*, C*, h under condition 1
+  std::vector<double> values;   ///< one per RunSetup::items (kInvalidValue where none)
+  std::array<double, 3> lab{};  ///< L*, a*, b* under condition 1, for the picture
+  std::array<double, 3> lch{};  ///< L*, C*, h under condition 1
   bool pass = true;
-  std::vector<int> failed;        ///< ids of the tolerances not met
+  std::vector<int> failed;  ///< ids of the tolerances not met
 };
 
 /// Summary of one item over the samples, from the library's statistics (kInvalidValue where

@@ -12,8 +12,7 @@ std::string formatFixed(double value, int decimals) {
                                     std::chars_format::fixed, decimals);
   if (result.ec != std::errc()) return formatShortest(value);
   std::string text(buffer.data(), result.ptr);
-  if (!text.empty() && text.front() == '-' &&
-      text.find_first_not_of("-0.") == std::string::npos) {
+  if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) {
     text.erase(0, 1);
   }
   return text;

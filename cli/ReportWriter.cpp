@@ -27,7 +27,9 @@ nlohmann::json jsonNumber(double value, int decimals) {
 }
 
 // A difference item has no value on the standard's side.
-bool isSampleOnly(const ItemColumn& column) { return column.id < 0 || isMetamerismIndex(column.id); }
+bool isSampleOnly(const ItemColumn& column) {
+  return column.id < 0 || isMetamerismIndex(column.id);
+}
 
 std::string toleranceText(const Report& report) {
   std::string text;
@@ -37,7 +39,8 @@ std::string toleranceText(const Report& report) {
       if (c.id == t.id) column = &c;
     }
     const std::string heading = column != nullptr ? column->heading : std::to_string(t.id);
-    const std::string where = column != nullptr && !column->condition.empty() ? " " + column->condition : "";
+    const std::string where =
+        column != nullptr && !column->condition.empty() ? " " + column->condition : "";
     text += (text.empty() ? "" : ", ") + heading + where + " \xE2\x89\xA4 " +
             formatFixed(t.limit, column != nullptr ? column->decimals : 2);
   }
@@ -60,8 +63,10 @@ std::vector<std::pair<std::string, std::vector<std::size_t>>> blocks(const Repor
   std::vector<std::size_t> metamerism, other;
   for (std::size_t i = 0; i < report.columns.size(); ++i) {
     const int id = report.columns[i].id;
-    if (isMetamerismIndex(id)) metamerism.push_back(i);
-    else if (conditionOf(id) == 0) other.push_back(i);
+    if (isMetamerismIndex(id))
+      metamerism.push_back(i);
+    else if (conditionOf(id) == 0)
+      other.push_back(i);
   }
   if (!metamerism.empty()) out.push_back({"Metamerism", metamerism});
   if (!other.empty()) out.push_back({"Reflectance (%)", other});

@@ -22,11 +22,11 @@ namespace tintrate::cli {
 
 namespace {
 
-constexpr int kGridPitch = 10;       // nm: the only pitch the library converts
+constexpr int kGridPitch = 10;  // nm: the only pitch the library converts
 constexpr int kFirstWavelength = 360;
 constexpr int kLastWavelength = 780;
-constexpr int kSpdPitch = 5;         // nm: user illuminants
-constexpr int kSpdCount = 85;        // 360..780 nm at 5 nm
+constexpr int kSpdPitch = 5;           // nm: user illuminants
+constexpr int kSpdCount = 85;          // 360..780 nm at 5 nm
 constexpr double kFractionHint = 1.5;  // largest value that still looks like a fraction of 1
 
 // The values of one specimen as read, before the grid checks.
@@ -153,10 +153,14 @@ RawData readCsv(const std::string& path, const std::string& text) {
   if (hasHeader) {
     for (std::size_t c = 0; c < header.size(); ++c) {
       const std::string name = lower(header[c]);
-      if (name == "x" || name == "xyz_x") columnX = static_cast<int>(c);
-      else if (name == "y" || name == "xyz_y") columnY = static_cast<int>(c);
-      else if (name == "z" || name == "xyz_z") columnZ = static_cast<int>(c);
-      else if (columnName < 0) columnName = static_cast<int>(c);
+      if (name == "x" || name == "xyz_x")
+        columnX = static_cast<int>(c);
+      else if (name == "y" || name == "xyz_y")
+        columnY = static_cast<int>(c);
+      else if (name == "z" || name == "xyz_z")
+        columnZ = static_cast<int>(c);
+      else if (columnName < 0)
+        columnName = static_cast<int>(c);
     }
   }
   const bool tristimulus = columnX >= 0 && columnY >= 0 && columnZ >= 0;
@@ -169,7 +173,8 @@ RawData readCsv(const std::string& path, const std::string& text) {
     raw.spectral = true;
     for (std::size_t c = 1; c < columns; ++c) {
       RawSpecimen specimen;
-      specimen.name = hasHeader && !header[c].empty() ? header[c] : "column " + std::to_string(c + 1);
+      specimen.name =
+          hasHeader && !header[c].empty() ? header[c] : "column " + std::to_string(c + 1);
       raw.specimens.push_back(specimen);
     }
   }
@@ -252,8 +257,8 @@ void collectLcmsMessage(cmsContext, cmsUInt32Number, const char* text) {
 
 // The wavelength of a spectral field name, or 0.
 int spectralFieldWavelength(std::string_view field) {
-  static const char* const kPrefixes[] = {"SPECTRAL_NM_", "SPECTRAL_NM", "SPECTRAL_", "SPEC_", "R_",
-                                          "NM"};
+  static const char* const kPrefixes[] = {"SPECTRAL_NM_", "SPECTRAL_NM", "SPECTRAL_",
+                                          "SPEC_",        "R_",          "NM"};
   for (const char* prefix : kPrefixes) {
     if (!startsWithNoCase(field, prefix)) continue;
     const std::string_view rest = field.substr(std::strlen(prefix));
@@ -297,8 +302,8 @@ RawData readCgats(const std::string& path, const std::string& text) {
         reason = std::string(trim(reason.substr(comma + 1)));
       }
     }
-    throw InputError(path, line,
-                     "not a readable CGATS file" + (reason.empty() ? std::string() : ": " + reason));
+    throw InputError(
+        path, line, "not a readable CGATS file" + (reason.empty() ? std::string() : ": " + reason));
   }
   struct Closer {
     cmsHANDLE handle;
@@ -317,12 +322,18 @@ RawData readCgats(const std::string& path, const std::string& text) {
       for (char& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
       return u;
     }();
-    if (upper == "SAMPLE_NAME") columnName = c;
-    else if (upper == "SAMPLE_ID") columnId = c;
-    else if (upper == "XYZ_X") columnXyz[0] = c;
-    else if (upper == "XYZ_Y") columnXyz[1] = c;
-    else if (upper == "XYZ_Z") columnXyz[2] = c;
-    else if (const int nm = spectralFieldWavelength(field); nm > 0) spectralColumns.push_back({nm, c});
+    if (upper == "SAMPLE_NAME")
+      columnName = c;
+    else if (upper == "SAMPLE_ID")
+      columnId = c;
+    else if (upper == "XYZ_X")
+      columnXyz[0] = c;
+    else if (upper == "XYZ_Y")
+      columnXyz[1] = c;
+    else if (upper == "XYZ_Z")
+      columnXyz[2] = c;
+    else if (const int nm = spectralFieldWavelength(field); nm > 0)
+      spectralColumns.push_back({nm, c});
   }
   std::sort(spectralColumns.begin(), spectralColumns.end());
   raw.spectral = !spectralColumns.empty();
@@ -351,19 +362,21 @@ RawData readCgats(const std::string& path, const std::string& text) {
       const char* value = cmsIT8GetDataRowCol(it8, row, column);
       return value != nullptr ? std::string(trim(value)) : std::string();
     };
-    if (columnName >= 0 && !cell(columnName).empty()) specimen.name = cell(columnName);
-    else if (columnId >= 0 && !cell(columnId).empty()) specimen.name = cell(columnId);
-    else specimen.name = "row " + std::to_string(row + 1);
+    if (columnName >= 0 && !cell(columnName).empty())
+      specimen.name = cell(columnName);
+    else if (columnId >= 0 && !cell(columnId).empty())
+      specimen.name = cell(columnId);
+    else
+      specimen.name = "row " + std::to_string(row + 1);
     if (raw.spectral) {
       for (const auto& [nm, column] : spectralColumns) {
-        specimen.values.push_back(
-            parseValue(raw, specimen.line, cell(column), names[column]));
+        specimen.values.push_back(parseValue(raw, specimen.line, cell(column), names[column]));
       }
     } else {
-      specimen.xyz = std::array<double, 3>{
-          parseValue(raw, specimen.line, cell(columnXyz[0]), "XYZ_X"),
-          parseValue(raw, specimen.line, cell(columnXyz[1]), "XYZ_Y"),
-          parseValue(raw, specimen.line, cell(columnXyz[2]), "XYZ_Z")};
+      specimen.xyz =
+          std::array<double, 3>{parseValue(raw, specimen.line, cell(columnXyz[0]), "XYZ_X"),
+                                parseValue(raw, specimen.line, cell(columnXyz[1]), "XYZ_Y"),
+                                parseValue(raw, specimen.line, cell(columnXyz[2]), "XYZ_Z")};
     }
     raw.specimens.push_back(specimen);
   }
@@ -385,10 +398,10 @@ int checkEvenSteps(const RawData& raw) {
   const int pitch = raw.wavelengths[1] - raw.wavelengths[0];
   for (std::size_t i = 1; i < raw.wavelengths.size(); ++i) {
     if (raw.wavelengths[i] - raw.wavelengths[i - 1] != pitch || pitch <= 0) {
-      throw InputError(raw.file, raw.wavelengthLines[i],
-                       "wavelengths must rise in equal steps: " +
-                           std::to_string(raw.wavelengths[i]) + " nm follows " +
-                           std::to_string(raw.wavelengths[i - 1]) + " nm");
+      throw InputError(
+          raw.file, raw.wavelengthLines[i],
+          "wavelengths must rise in equal steps: " + std::to_string(raw.wavelengths[i]) +
+              " nm follows " + std::to_string(raw.wavelengths[i - 1]) + " nm");
     }
   }
   return pitch;
@@ -414,9 +427,9 @@ std::vector<Specimen> readSpecimens(const std::string& path, const ReadOptions& 
                          std::to_string(pitch) + " nm");
   }
   if (start % kGridPitch != 0) {
-    throw InputError(path, raw.wavelengthLines[0],
-                     "wavelengths must be multiples of 10 nm; the first is " +
-                         std::to_string(start) + " nm");
+    throw InputError(
+        path, raw.wavelengthLines[0],
+        "wavelengths must be multiples of 10 nm; the first is " + std::to_string(start) + " nm");
   }
   if (start > kLastWavelength || end < kFirstWavelength) {
     throw InputError(path, raw.wavelengthLines[0],
@@ -480,8 +493,8 @@ void checkSameGrid(const std::vector<Specimen>& specimens) {
                        (first.spectrum ? "a spectrum" : "tristimulus values") +
                        "; all specimens must be of one kind");
     }
-    if (s.spectrum && (s.spectrum->start != first.spectrum->start ||
-                       s.spectrum->end != first.spectrum->end)) {
+    if (s.spectrum &&
+        (s.spectrum->start != first.spectrum->start || s.spectrum->end != first.spectrum->end)) {
       throw InputError(s.origin + ": specimen \"" + s.name + "\" is measured on " +
                        std::to_string(s.spectrum->start) + "-" + std::to_string(s.spectrum->end) +
                        " nm but \"" + first.name + "\" (" + first.origin + ") on " +

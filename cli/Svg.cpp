@@ -40,11 +40,20 @@ std::string escape(const std::string& text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -73,8 +82,8 @@ double toleranceOfEllipse(const Report& report) {
 
 std::string text(double x, double y, const std::string& content, const char* anchor = "middle",
                  const char* extra = "") {
-  return "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" text-anchor=\"" + anchor + "\"" +
-         extra + ">" + escape(content) + "</text>\n";
+  return "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" text-anchor=\"" + anchor + "\"" + extra +
+         ">" + escape(content) + "</text>\n";
 }
 
 std::string line(double x1, double y1, double x2, double y2, const char* style) {
@@ -122,8 +131,8 @@ std::string curvesPanel(const Report& report) {
     const Spectrum& spectrum = *report.specimens[s]->spectrum;
     std::string points;
     for (std::size_t i = 0; i < spectrum.percent.size(); ++i) {
-      points += (i == 0 ? "" : " ") + num(x(spectrum.start + 10.0 * static_cast<double>(i))) +
-                "," + num(y(spectrum.percent[i]));
+      points += (i == 0 ? "" : " ") + num(x(spectrum.start + 10.0 * static_cast<double>(i))) + "," +
+                num(y(spectrum.percent[i]));
     }
     const std::string colour = s == 0 ? "#000000" : colourOf(s - 1);
     svg += "<polyline class=\"curve\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"" +
@@ -134,16 +143,16 @@ std::string curvesPanel(const Report& report) {
   double ly = top + 14;
   for (std::size_t s = 0; s < report.specimens.size() && s <= kMaxLegend; ++s) {
     const std::string colour = s == 0 ? "#000000" : colourOf(s - 1);
-    svg += line(left + 10, ly - 4, left + 30, ly - 4,
-                ("stroke=\"" + colour + "\" stroke-width=\"" + (s == 0 ? "2.5" : "1.5") + "\"")
-                    .c_str());
+    svg += line(
+        left + 10, ly - 4, left + 30, ly - 4,
+        ("stroke=\"" + colour + "\" stroke-width=\"" + (s == 0 ? "2.5" : "1.5") + "\"").c_str());
     svg += text(left + 36, ly, report.specimens[s]->name, "start");
     ly += 16;
   }
   if (report.specimens.size() > kMaxLegend + 1) {
-    svg += text(left + 36, ly,
-                "and " + std::to_string(report.specimens.size() - kMaxLegend - 1) + " more",
-                "start");
+    svg +=
+        text(left + 36, ly,
+             "and " + std::to_string(report.specimens.size() - kMaxLegend - 1) + " more", "start");
   }
   return svg + "</g>\n";
 }
@@ -151,8 +160,7 @@ std::string curvesPanel(const Report& report) {
 std::string planePanel(const Report& report) {
   std::string svg = "<g id=\"ab-plane\">\n";
   const double left = kPlaneLeft, top = kTop, size = kPlotSize;
-  svg += text(left + size / 2, top - 14,
-              "a*b* under " + report.setup.conditions.label(1), "middle",
+  svg += text(left + size / 2, top - 14, "a*b* under " + report.setup.conditions.label(1), "middle",
               " font-weight=\"bold\"");
   svg += "<rect x=\"" + num(left) + "\" y=\"" + num(top) + "\" width=\"" + num(size) +
          "\" height=\"" + num(size) + "\" fill=\"none\" stroke=\"#444\"/>\n";
@@ -223,13 +231,16 @@ std::string planePanel(const Report& report) {
   }
   svg += "</g>\n";
   const double sx = x(a0), sy = y(b0);
-  svg += "<g id=\"standard\">" + line(sx - 7, sy, sx + 7, sy, "stroke=\"#000\" stroke-width=\"2\"") +
+  svg += "<g id=\"standard\">" +
+         line(sx - 7, sy, sx + 7, sy, "stroke=\"#000\" stroke-width=\"2\"") +
          line(sx, sy - 7, sx, sy + 7, "stroke=\"#000\" stroke-width=\"2\"") + "</g>\n";
   svg += text(sx + 8, sy + 16, report.standard.name, "start", " font-size=\"11\"");
-  const std::string caption =
-      ellipse ? "ellipse: \xCE\x94" "E CMC(" + formatShortest(report.setup.cmcL) + ":" +
-                    formatShortest(report.setup.cmcC) + ") = " + formatFixed(tolerance, 2)
-              : "tolerance ellipse not available";
+  const std::string caption = ellipse ? "ellipse: \xCE\x94"
+                                        "E CMC(" +
+                                            formatShortest(report.setup.cmcL) + ":" +
+                                            formatShortest(report.setup.cmcC) +
+                                            ") = " + formatFixed(tolerance, 2)
+                                      : "tolerance ellipse not available";
   svg += text(left + size / 2, top + size + 56, caption);
   return svg + "</g>\n";
 }
@@ -263,8 +274,7 @@ std::string renderSvg(const Report& report) {
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + formatFixed(kWidth, 0) +
          "\" height=\"" + formatFixed(kHeight, 0) + "\" viewBox=\"0 0 " + formatFixed(kWidth, 0) +
-         " " + formatFixed(kHeight, 0) +
-         "\" font-family=\"sans-serif\" font-size=\"12\">\n";
+         " " + formatFixed(kHeight, 0) + "\" font-family=\"sans-serif\" font-size=\"12\">\n";
   svg += "<title>" + escape(report.title) + "</title>\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   svg += text(kWidth / 2, 24, report.title, "middle", " font-size=\"15\" font-weight=\"bold\"");

@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
 
   tintrate::cli::ReportOptions demo;
   CLI::App* demoCommand = app.add_subcommand(
-      "demo", "compare built-in measurements: a standard and three batch samples under D65, A "
-              "and F11 (10\xC2\xB0)");
+      "demo",
+      "compare built-in measurements: a standard and three batch samples under D65, A "
+      "and F11 (10\xC2\xB0)");
   addReportOptions(demoCommand, demo);
 
   tintrate::cli::CompareOptions compare;
