@@ -154,6 +154,10 @@ std::string curvesPanel(const Report& report) {
         text(left + 36, ly,
              "and " + std::to_string(report.specimens.size() - kMaxLegend - 1) + " more", "start");
   }
+  if (report.specimens.size() > kMaxCurves + 1) {
+    svg += text(left + 36, ly + 16,
+                "(curves of the first " + std::to_string(kMaxCurves) + " samples)", "start");
+  }
   return svg + "</g>\n";
 }
 

@@ -654,7 +654,9 @@ TEST_F(CliTest, OutputFilesAreReplacedWholeOrLeftAlone) {
   EXPECT_EQ(json::parse(readFile(path("report.txt")))["count"], 3);
   struct stat info {};
   ASSERT_EQ(::stat(path("report.txt").c_str(), &info), 0);
-  EXPECT_NE(info.st_mode & S_IRGRP, 0u) << "a report is readable like any new file";
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << "a report gets the permissions of a new file";
   for (const auto& entry : fs::directory_iterator(m_dir)) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
   }
