@@ -42,7 +42,8 @@ int main() {
   const double lightness = targetItems[0].value;
   const double deltaE = sampleItems[0].value;
   std::printf("L* %.2f, dE*ab %.2f\n", lightness, deltaE);
-  const bool computed = lightness != tintrate::kInvalidValue && lightness != tintrate::kUnsetValue &&
-                        deltaE != tintrate::kInvalidValue && deltaE != tintrate::kUnsetValue;
+  const bool computed = lightness != tintrate::kInvalidValue &&
+                        lightness != tintrate::kUnsetValue && deltaE != tintrate::kInvalidValue &&
+                        deltaE != tintrate::kUnsetValue;
   return computed ? 0 : 1;
 }
