@@ -3,7 +3,7 @@
 # Runs apt-get as root (directly, or through sudo when available).
 set -e
 PACKAGES="cmake make g++ python3 pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-liblcms2-dev libcli11-dev nlohmann-json3-dev locales ${TINTRATE_EXTRA_PACKAGES:-}"
+liblcms2-dev libcli11-dev nlohmann-json3-dev locales clang-14 libclang-rt-14-dev valgrind ${TINTRATE_EXTRA_PACKAGES:-}"
 missing=""
 for p in $PACKAGES; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iterator>
 
@@ -248,7 +249,13 @@ bool IlluminantManager::load(const std::string& folder) {
 
 bool IlluminantManager::backupIncompleteFile() {
   std::string content;
-  if (!readWholeFile(getFilePath(), content)) return true;  // the file is gone: nothing to keep
+  bool readable = false;
+  try {
+    readable = readWholeFile(getFilePath(), content);
+  } catch (const std::exception&) {  // a read error (the path names a folder, a bad disk)
+    return false;
+  }
+  if (!readable) return true;  // the file is gone: nothing to keep
   return replaceFile(m_folder + kBackupFileName, content, defaultWriter);
 }
 

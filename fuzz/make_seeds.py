@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz harnesses into fuzz/corpus/<harness>/.
+
+Usage: python3 fuzz/make_seeds.py [output folder, default fuzz/corpus]
+
+The facade seeds are call sequences in the byte format that fuzz/FuzzInput.h decodes (numbers are
+written in their raw form); the other seeds are small user-illuminant files and customisation
+files. Standard library only.
+"""
+import os
+import struct
+import sys
+
+RAW_INT = b"\xff"  # FuzzInput::integer: selector >= 240 reads 32 raw bits
+RAW_REAL = b"\xff"  # FuzzInput::real: selector >= 236 reads 64 raw bits
+
+
+def integer(v):
+    return RAW_INT + struct.pack("<i", v)
+
+
+def real(v):
+    return RAW_REAL + struct.pack("<d", v)
+
+
+def in_range(v, lo):
+    return bytes([v - lo])
+
+
+def length(n):
+    return b"\xff" + struct.pack("<H", n)
+
+
+def values(vs):
+    return length(len(vs)) + b"\x03" + b"".join(real(v) for v in vs)
+
+
+def fill(start, step=None):
+    out = real(start)
+    out += b"\x00" if step is None else b"\x01" + real(step)
+    return out + b"\x00"  # no pokes
+
+
+# ---- facade calls ---------------------------------------------------------------------------
+SPECIMEN, SETTINGS, CONVERSION, STATISTICS, T_RECORD, T_SECOND, T_THIRD = 0, 2, 3, 4, 5, 6, 7
+
+
+def observer_illuminants(observers, illuminants):
+    out = bytes([SPECIMEN, 0, 6, len(observers)])
+    for o in observers:
+        out += integer(o) + b"\x00"
+    if not observers:
+        out += b"\x00"
+    out += bytes([len(illuminants)])
+    for i in illuminants:
+        out += integer(i) + b"\x00"
+    return out
+
+
+def measurement43(target, start, step, tag):
+    return bytes([SPECIMEN, 1 if target else 0, 4]) + fill(start, step) + integer(tag)
+
+
+def set_spectral(target, kind, pitch, start, end, tag0, v0, second=None):
+    out = bytes([SPECIMEN, 1 if target else 0, 2]) + in_range(kind, 0)
+    out += integer(pitch) + integer(start) + integer(end) + integer(tag0) + values(v0)
+    if second is None:
+        return out + b"\x00"
+    return out + b"\x01" + integer(second[0]) + values(second[1])
+
+
+def add_spectral(target, record, kind, pitch, start, end, tag, v):
+    out = bytes([SPECIMEN, 1 if target else 0, 0]) + in_range(record, 0) + in_range(kind, 0)
+    return out + integer(pitch) + integer(start) + integer(end) + integer(tag) + values(v)
+
+
+def set_xyz(target, condition, observer, illuminant, tag0, xyz0, second=None):
+    out = bytes([SPECIMEN, 1 if target else 0, 3]) + in_range(condition, 0)
+    out += integer(observer) + integer(illuminant) + integer(tag0) + values(xyz0)
+    if second is None:
+        return out + b"\x00"
+    return out + b"\x01" + integer(second[0]) + values(second[1])
+
+
+def item_list(ids):
+    out = length(len(ids))
+    for i in ids:
+        out += b"\xf0" + integer(i) + b"\x00"  # any id, unset value
+    return out
+
+
+def tintrate_second(target, ids):
+    return bytes([T_SECOND, 1, 1 if target else 0]) + item_list(ids)
+
+
+def tintrate_record(target, record, ids):
+    return bytes([T_RECORD, 1, 1 if target else 0]) + item_list(ids) + integer(record)
+
+
+def tintrate_third(target, ids, ids1):
+    return bytes([T_THIRD, 1, 1 if target else 0]) + item_list(ids) + item_list(ids1) + b"\x00"
+
+
+def conversion(which, xyz, condition=1, observer=2, illuminant=4):
+    out = bytes([CONVERSION]) + fill(xyz[0]) + bytes([which])
+    return out + in_range(condition, 0) + integer(observer) + integer(illuminant) + b"\x00"
+
+
+def statistics(op, set_number, item, extra=b""):
+    return bytes([STATISTICS]) + in_range(set_number, 0) + b"\x00" + integer(item) + bytes([op]) + extra
+
+
+def add_data(set_number, item, vs):
+    extra = bytes([len(vs) - 1]) + b"".join(real(v) + in_range(0, 0) for v in vs)
+    return statistics(3, set_number, item, extra)
+
+
+def set_user_illuminant(slot, name, start, step):
+    return bytes([SETTINGS, 10]) + in_range(slot, 0) + bytes([len(name)]) + name + fill(start, step)
+
+
+PAPER = [80.0 - 0.5 * i for i in range(43)]
+ITEMS = [11001, 11002, 11003, 11101, 11102, 11103, 11201, 11203, -16000, -16001, -26000, 450, -450,
+         11301, 12101, 31101, 800, 900, -900, 41101, 11100]
+
+
+def facade_seeds():
+    yield "lab_and_delta_e", (observer_illuminants([2], [4, 1, 2]) + measurement43(True, 50, 0.5, 0)
+                              + measurement43(False, 48, 0.6, 0)
+                              + tintrate_second(False, ITEMS) + tintrate_second(True, ITEMS))
+    yield "two_records", (observer_illuminants([10], [4, 3]) +
+                          set_spectral(True, 1, 10, 400, 700, 0, PAPER[:31], (0, PAPER[5:36])) +
+                          set_spectral(False, 1, 10, 400, 700, 0, PAPER[1:32], (0, PAPER[6:37])) +
+                          tintrate_third(False, ITEMS, ITEMS) + tintrate_record(False, 1, ITEMS))
+    yield "spectrum_401", (observer_illuminants([2], [4]) +
+                           set_spectral(True, 3, 1, 380, 780, 0, [0.5] * 401) +
+                           set_spectral(False, 3, 1, 380, 780, 0, [0.4] * 401) +
+                           add_spectral(False, 1, 3, 1, 380, 780, 0, [0.4] * 402) +
+                           tintrate_second(False, ITEMS))
+    yield "tristimulus", (observer_illuminants([2], [4, 1]) +
+                          set_xyz(True, 1, 2, 4, 0, [41.2, 35.8, 10.1]) +
+                          set_xyz(False, 1, 2, 4, 0, [40.0, 36.0, 11.0], (0, [39.0, 35.0, 12.0])) +
+                          set_xyz(False, 2, 2, 1, 0, [1.0, 2.0]) +
+                          tintrate_second(False, ITEMS))
+    yield "bad_records", (observer_illuminants([2], [4]) +
+                          add_spectral(True, 7, 1, 10, 360, 780, 0, PAPER) +
+                          add_spectral(True, 0, 1, 10, 360, 780, 0, [3.4028234663852886e38] + PAPER) +
+                          add_spectral(False, 0, 1, 0, 360, 780, 0, PAPER) +
+                          add_spectral(False, 1, 1, 10, 2147483640, 780, 0, PAPER) +
+                          tintrate_record(False, 9, ITEMS) + tintrate_record(False, -1, ITEMS))
+    yield "conversions", b"".join(conversion(w, [50.0, 20.0, 30.0]) for w in range(12))
+    yield "statistics", (add_data(1, 11101, [1.0, 2.0, 4.0]) + add_data(11, 11101, [1.0]) +
+                         b"".join(statistics(op, s, 11101) for op in range(6, 15) for s in (1, 0, 11)))
+    yield "user_illuminant", (set_user_illuminant(1, b"lamp", 100.0, 0.5) +
+                              set_user_illuminant(4, b"nowhere", 1.0, None) +
+                              observer_illuminants([2], [17, 18, 19]) +
+                              measurement43(True, 50, 0.5, 0) + tintrate_second(True, ITEMS))
+
+
+# ---- user-illuminant files ------------------------------------------------------------------
+def slot(name, spd, utf16=False):
+    if utf16:
+        units = name.encode("utf-16-le")
+        out = b"\xff\xfe\xff" + bytes([len(units) // 2]) + units
+    elif len(name) < 255:
+        out = bytes([len(name)]) + name
+    else:
+        out = b"\xff" + struct.pack("<H", len(name)) + name
+    return out + b"".join(struct.pack("<d", v) for v in spd)
+
+
+def illuminant_seeds():
+    ramp = [100.0 + i for i in range(85)]
+    zeros = [0.0] * 85
+    yield "empty_slots", slot(b"", zeros) * 3
+    yield "three_names", slot(b"one", ramp) + slot(b"two", zeros) + slot(b"x" * 300, ramp)
+    yield "utf8_name", slot(b"", zeros) + slot("Lampe \u00e9".encode("utf-8"), ramp) + slot(b"", zeros)
+    yield "utf16_name", slot("Lampe \u00e9", ramp, utf16=True) + slot(b"", zeros) * 2
+    yield "truncated", (slot(b"one", ramp) + slot(b"two", ramp))[:1000]
+    yield "length_4gib", slot(b"one", ramp) + b"\xff\xff\xff\xff\xff\xff\xff" + b"a" * 64
+
+
+# ---- customisation files --------------------------------------------------------------------
+def customisation_seeds():
+    yield "all_keys", (b"; formula constants\n#ORVALLE_KL = 1.5 ; lightness\n#ORVALLE_KC=1.2\n"
+                       b"#ORVALLE_KH = 1\n#ORVALLE_P = 0.02\n#ORVALLE_Q = 0.04\n#ORVALLE_R = 0.01\n"
+                       b"#ORVALLE_S = 70\n#CGV_WET_520_1 = -0.6\n#CGV_WET_520_2 = 46\n"
+                       b"#CGV_DRY_560_2 = 86.5\n#ASH_WET_1 = -0.04\n#ASH_DRY_2 = 5.9\n"
+                       b"#ASH_WET_REF = 560\n#ASH_DRY_REF = 520\n")
+    yield "odd_lines", (b"# ORVALLE_KL = 2\n#ORVALLE_KL 2\r\n#ORVALLE_KL = 1,5\r\n#ASH_WET_REF = 99999999999\n"
+                        b"#ORVALLE_S = inf\n#ORVALLE_P = nan\n#ORVALLE_Q = 1e999\n\n  #ASH_DRY_REF = 1\n#=\n#")
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "corpus")
+    for harness, seeds in (("facade_fuzzer", facade_seeds()),
+                           ("user_illuminant_fuzzer", illuminant_seeds()),
+                           ("customisation_fuzzer", customisation_seeds())):
+        folder = os.path.join(root, harness)
+        os.makedirs(folder, exist_ok=True)
+        for name, data in seeds:
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+
+
+if __name__ == "__main__":
+    main()
