@@ -39,6 +39,9 @@ class CalculateManager {
   /// Writes the value of item `id` for the side and record into *value; leaves it for an id
   /// that names nothing. Always true.
   bool calculateItem(int isTarget, int record, int id, double* value);
+  /// calculateItem for record 0 into *value0 and record 1 into *value1 (if not null), decoding
+  /// the id once: the facade's third tintrate overload.
+  bool calculateItemPair(int isTarget, int id, double* value0, double* value1);
 
   // ---- Settings ----------------------------------------------------------------------------
   /// Record count := count for 0 <= count <= 5; other counts change nothing.

@@ -167,24 +167,28 @@ bool CalculateManager::routeDifferenceItem(const Request& rq) {
                     : kInvalidValue;
     return true;
   }
-  prepareItemEntry(c, item);
-  if (item == 6006) {
-    for (int code = 6101; code <= 6103; ++code) prepareItemEntry(c, code);
-  }
   if (!rq.forSample) {
+    prepareItemEntry(c, item);
     *rq.value = kInvalidValue;
     return true;
   }
-  if (item == 2100) {
-    computeMetamerismIndex(c);
-  } else {
-    computeDifferenceItem(item, c);
+  // An item computed for usable data is read straight from the cache.
+  const tintrate::engine::EntryFlags& flags = m_cache->flags(c, item);
+  const bool current = flags.itemPrepared && flags.computed[kDifference] && bothUsable(c) &&
+                       (item != 2100 || (bothUsable(0) && m_settings.conditionSet(0)));
+  if (!current) {
+    if (item == 2100) {
+      computeMetamerismIndex(c);
+    } else {
+      computeDifferenceItem(item, c);
+    }
   }
-  if (component >= 0) {
-    *rq.value = readSpaceValue(c, readCode, rq.record, kSample, component);
+  if (!recordInCount(rq.record)) {
+    *rq.value = kInvalidValue;
+  } else if (component >= 0) {
+    *rq.value = m_cache->spaces(c, readCode)[rq.record].value[kSample][component];
   } else {
-    *rq.value =
-        recordInCount(rq.record) ? m_cache->values(c, readCode)[rq.record][kSample] : kInvalidValue;
+    *rq.value = m_cache->values(c, readCode)[rq.record][kSample];
   }
   return true;
 }

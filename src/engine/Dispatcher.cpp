@@ -89,6 +89,29 @@ bool CalculateManager::calculateItem(int isTarget, int record, int id, double* v
   return true;
 }
 
+bool CalculateManager::calculateItemPair(int isTarget, int id, double* value0, double* value1) {
+  const ItemId item = decodeItemId(id);
+  const bool forSample = isTarget == 0;
+  switch (item.shape) {
+    case IdShape::kNothing:
+      return true;
+    case IdShape::kWavelength:
+      if (value0 != nullptr) *value0 = wavelengthValue(forSample, 0, id);
+      if (value1 != nullptr) *value1 = wavelengthValue(forSample, 1, id);
+      return true;
+    case IdShape::kSpectral:
+    case IdShape::kCondition:
+      break;
+  }
+  if (value0 != nullptr) {
+    routeItem(Request{forSample, 0, item.condition, item.code, item.index, value0});
+  }
+  if (value1 != nullptr) {
+    routeItem(Request{forSample, 1, item.condition, item.code, item.index, value1});
+  }
+  return true;
+}
+
 // The routing table: every group's router claims its own codes and leaves the others.
 bool CalculateManager::routeItem(const Request& rq) {
   if (routeColourSpace(rq)) return true;
@@ -110,17 +133,28 @@ bool CalculateManager::routeColourSpace(const Request& rq) {
     *rq.value = kInvalidValue;
     return true;
   }
-  prepareSpaceEntry(c, base);
   const Side side = rq.forSample ? kSample : kTarget;
+  const tintrate::engine::EntryFlags& flags = m_cache->flags(c, base);
+  const SpaceValues* records = m_cache->spaces(c, base);
   double v;
   if (rq.code > 0) {
-    computeSide(side, base, c);
-    v = readSpaceValue(c, base, rq.record, side, component);
+    // A side already computed for usable data is read straight from the cache.
+    const tintrate::engine::SpecimenStore& specimen = m_specimens[side];
+    if (!(flags.spacePrepared && flags.computed[side] && specimen.holdsRecords() &&
+          specimen.usable(c))) {
+      prepareSpaceEntry(c, base);
+      computeSide(side, base, c);
+    }
+    v = recordInCount(rq.record) ? records[rq.record].value[side][component] : kInvalidValue;
   } else if (!rq.forSample) {
     v = kInvalidValue;  // differences exist only on the sample side
   } else {
-    computeDifference(base, c);
-    v = readSpaceValue(c, base, rq.record, kDifference, component);
+    if (!(flags.spacePrepared && flags.computed[kDifference] && bothUsable(c))) {
+      prepareSpaceEntry(c, base);
+      computeDifference(base, c);
+    }
+    v = recordInCount(rq.record) ? records[rq.record].value[kDifference][component]
+                                 : kInvalidValue;
   }
   if (a == 1301) {
     // Y of tristimulus data is not reported under the 10° observer; under 2° it may be

@@ -23,7 +23,48 @@ struct ItemId {
   int index = 0;       ///< k of a sub-indexed code
 };
 
+namespace detail {
+inline constexpr int kConditionScale = 10000;
+inline constexpr int kLastCondition = 3;
+
+// Splits a signed code into its group code and index k where the code is sub-indexed.
+constexpr ItemId subIndexed(IdShape shape, int condition, int r) noexcept {
+  ItemId item{shape, condition, r, 0};
+  if (r >= -4030 && r <= -4000) {
+    item.code = -4000;
+    item.index = -4000 - r;
+  } else if (r >= 800 && r <= 842) {
+    item.code = 800;
+    item.index = r - 800;
+  } else if (r >= 900 && r <= 942) {
+    item.code = 900;
+    item.index = r - 900;
+  } else if (r >= -842 && r <= -800) {
+    item.code = -800;
+    item.index = -r - 800;
+  } else if (r >= -942 && r <= -900) {
+    item.code = -900;
+    item.index = -r - 900;
+  }
+  return item;
+}
+}  // namespace detail
+
 /// Decodes `id`; a pure function used by the dispatcher and its tests.
-ItemId decodeItemId(int id) noexcept;
+constexpr ItemId decodeItemId(int id) noexcept {
+  if ((id >= 301 && id <= 799) || (id >= -799 && id <= -301)) {
+    return ItemId{IdShape::kWavelength, -1, id, 0};
+  }
+  if ((id >= 800 && id <= 999) || (id >= -999 && id <= -800)) {
+    return detail::subIndexed(IdShape::kSpectral, -1, id);
+  }
+  if (id <= detail::kConditionScale && id >= -detail::kConditionScale) return ItemId{};
+  // Truncating division: the remainder carries the sign of the id.
+  const int q = id / detail::kConditionScale;
+  const int r = id - detail::kConditionScale * q;
+  const int n = q < 0 ? -q : q;
+  if (n > detail::kLastCondition) return ItemId{};
+  return detail::subIndexed(IdShape::kCondition, n - 1, r);
+}
 
 }  // namespace tintrate::engine

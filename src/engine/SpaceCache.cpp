@@ -25,10 +25,8 @@ SpaceCache::SpaceCache() {
   }
 }
 
-bool SpaceCache::prepareSpaceEntry(int condition, int code, int recordCount) {
-  if (spaceSlotOf(code) == kNoSlot) return false;
+bool SpaceCache::firstSpaceUse(int condition, int code, int recordCount) {
   EntryFlags& f = flags(condition, code);
-  if (f.spacePrepared) return true;
   f.spacePrepared = true;
   f.computed[kTarget] = f.computed[kSample] = f.computed[kDifference] = false;
   f.spaceRecords = static_cast<std::uint8_t>(recordCount);
@@ -38,11 +36,10 @@ bool SpaceCache::prepareSpaceEntry(int condition, int code, int recordCount) {
   return true;
 }
 
-bool SpaceCache::prepareItemEntry(int condition, int code, int recordCount) {
-  (void)recordCount;  // every record is prepared: records raised into the count read invalid
-  if (slotOf(code) == kNoSlot) return false;
+// Every record is prepared, not only those below the record count: records raised into the
+// count later read invalid.
+bool SpaceCache::firstItemUse(int condition, int code) {
   EntryFlags& f = flags(condition, code);
-  if (f.itemPrepared) return true;
   f.itemPrepared = true;
   f.computed[kTarget] = f.computed[kSample] = f.computed[kDifference] = false;
   ValueTriple* v = values(condition, code);

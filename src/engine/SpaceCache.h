@@ -31,7 +31,7 @@ struct SpaceValues {
 using ValueTriple = std::array<double, 3>;
 
 /// Computed flags of one entry (one condition and code).
-struct EntryFlags {
+struct alignas(8) EntryFlags {
   bool computed[3];           ///< [kTarget], [kSample], [kDifference]: that side is up to date
   bool spacePrepared;         ///< the space store has been prepared
   bool itemPrepared;          ///< the value store has been prepared
@@ -140,8 +140,14 @@ class SpaceCache {
 
   /// First use of (condition, code): clears the computed flags and makes every record's
   /// values invalid. Later calls do nothing. False when the code has no such store.
-  bool prepareSpaceEntry(int condition, int code, int recordCount);
-  bool prepareItemEntry(int condition, int code, int recordCount);
+  bool prepareSpaceEntry(int condition, int code, int recordCount) {
+    if (spaceSlotOf(code) == kNoSlot) return false;
+    return flags(condition, code).spacePrepared || firstSpaceUse(condition, code, recordCount);
+  }
+  bool prepareItemEntry(int condition, int code, int /*recordCount*/) {
+    if (slotOf(code) == kNoSlot) return false;
+    return flags(condition, code).itemPrepared || firstItemUse(condition, code);
+  }
 
   /// The entry's flags, space store (kMaxRecords records) and value store. A code that keeps
   /// nothing (slotOf or spaceSlotOf is kNoSlot) reaches a spare entry that nothing reads.
@@ -163,6 +169,8 @@ class SpaceCache {
   static constexpr int kSpaceSlotCount = static_cast<int>(std::size(codes::kSpaceCodes));
 
  private:
+  bool firstSpaceUse(int condition, int code, int recordCount);
+  bool firstItemUse(int condition, int code);
   static constexpr int entrySlot(int code) {
     const int s = slotOf(code);
     return s == kNoSlot ? kSlotCount : s;

@@ -72,10 +72,9 @@ bool TintrateControl::tintrate(const int& isTarget, std::vector<ItemValue>& item
   for (std::size_t i = 0; i < items0.size(); ++i) {
     ItemValue& item = items0[i];
     if (!isPassedWithDifferences(item.id) || !isUnset(item.value)) continue;
-    const int id = item.id;
-    m_manager->calculateItem(isTarget, 0, id, &item.value);
     // The second vector is written only where it has an element.
-    if (i < items1.size()) m_manager->calculateItem(isTarget, 1, id, &items1[i].value);
+    m_manager->calculateItemPair(isTarget, item.id, &item.value,
+                                 i < items1.size() ? &items1[i].value : nullptr);
   }
   return true;
 }

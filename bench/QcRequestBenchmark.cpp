@@ -1,0 +1,103 @@
+// A colour-QC request through the facade: target and sample with two records each, three
+// conditions, about 60 items (components, the ΔE family, the metamerism index).
+// - QcRequestAfterNewSampleData: each iteration enters new sample spectra (both records) and
+//   runs the request, so that every sample and difference value is computed afresh while the
+//   target's values come from the cache;
+// - QcRequestCached: the same request again, every value read from the cache;
+// - NewSampleDataEntry: the data entry alone, for reference.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "BenchmarkInputs.h"
+#include "tintrate/TintrateControl.h"
+
+namespace {
+
+using tintrate::bench::kQcIlluminants;
+using tintrate::bench::kQcObserver;
+using tintrate::bench::qcItemIds;
+using tintrate::bench::qcSpecimens;
+using tintrate::bench::QcSpecimens;
+
+class ListIterator : public ItemIterator {
+ public:
+  explicit ListIterator(std::vector<int> ids) : m_ids(std::move(ids)) {}
+  void moveFirst() override { m_at = 0; }
+  ItemMap nextItem() override {
+    ItemMap m;
+    if (m_at < m_ids.size()) m.id = m_ids[m_at++];
+    return m;
+  }
+  std::int32_t isDone() override { return m_at >= m_ids.size() ? 1 : 0; }
+
+ private:
+  std::vector<int> m_ids;
+  std::size_t m_at = 0;
+};
+
+// The facade with the QC settings and target; returns the request's two item vectors.
+TintrateControl* prepareQc(std::vector<ItemValue>& items0, std::vector<ItemValue>& items1) {
+  TintrateControl* control = TintrateControl::getTintrateControl();
+  ListIterator observers({kQcObserver});
+  ListIterator illuminants({kQcIlluminants[0], kQcIlluminants[1], kQcIlluminants[2]});
+  control->setObserverAndIlluminant(&observers, &illuminants);
+  const QcSpecimens s = qcSpecimens(0);
+  control->setTargetData(1, 10, 360, 780, 0, s.target[0], 0, s.target[1]);
+  control->setSampleData(1, 10, 360, 780, 0, s.sample[0], 0, s.sample[1]);
+  items0.clear();
+  for (int id : qcItemIds()) items0.push_back({id, tintrate::kUnsetValue});
+  items1 = items0;
+  return control;
+}
+
+void resetValues(std::vector<ItemValue>& items) {
+  for (ItemValue& i : items) i.value = tintrate::kUnsetValue;
+}
+
+void QcRequestAfterNewSampleData(benchmark::State& state) {
+  std::vector<ItemValue> items0, items1;
+  TintrateControl* control = prepareQc(items0, items1);
+  const QcSpecimens samples[2] = {qcSpecimens(1), qcSpecimens(2)};
+  unsigned n = 0;
+  for (auto _ : state) {
+    const QcSpecimens& s = samples[n++ & 1];
+    control->setSampleData(1, 10, 360, 780, 0, s.sample[0], 0, s.sample[1]);
+    resetValues(items0);
+    resetValues(items1);
+    control->tintrate(0, items0, items1);
+    benchmark::DoNotOptimize(items0.data());
+    benchmark::DoNotOptimize(items1.data());
+  }
+  state.counters["items"] = static_cast<double>(items0.size() * 2);
+}
+BENCHMARK(QcRequestAfterNewSampleData)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void QcRequestCached(benchmark::State& state) {
+  std::vector<ItemValue> items0, items1;
+  TintrateControl* control = prepareQc(items0, items1);
+  control->tintrate(0, items0, items1);
+  for (auto _ : state) {
+    resetValues(items0);
+    resetValues(items1);
+    control->tintrate(0, items0, items1);
+    benchmark::DoNotOptimize(items0.data());
+    benchmark::DoNotOptimize(items1.data());
+  }
+  state.counters["items"] = static_cast<double>(items0.size() * 2);
+}
+BENCHMARK(QcRequestCached)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void NewSampleDataEntry(benchmark::State& state) {
+  std::vector<ItemValue> items0, items1;
+  TintrateControl* control = prepareQc(items0, items1);
+  const QcSpecimens samples[2] = {qcSpecimens(1), qcSpecimens(2)};
+  unsigned n = 0;
+  for (auto _ : state) {
+    const QcSpecimens& s = samples[n++ & 1];
+    control->setSampleData(1, 10, 360, 780, 0, s.sample[0], 0, s.sample[1]);
+  }
+}
+BENCHMARK(NewSampleDataEntry)->Repetitions(9)->ReportAggregatesOnly(true);
+
+}  // namespace
