@@ -119,19 +119,13 @@ void CalculateManager::setGanzParameters(const double* record0, const double* re
   const int side = forSample ? kSample : kTarget;
   if (record0 != nullptr) {
     std::copy(record0, record0 + Settings::kGanzParameterCount, m_settings.ganz[side][0]);
+    m_settings.ganzRecordGiven[side][0] = true;
   }
   if (record1 != nullptr) {
     std::copy(record1, record1 + Settings::kGanzParameterCount, m_settings.ganz[side][1]);
+    m_settings.ganzRecordGiven[side][1] = true;
   }
   m_settings.ganzGiven[side] = true;
-}
-
-// The haze group computes the constants from the two series; until it is built both constants
-// stay invalid, so that every haze item reads as invalid.
-void CalculateManager::setHazeConstant(const double* /*first*/, const double* /*second*/,
-                                       unsigned int /*count*/) {
-  m_settings.hazeA = kInvalidValue;
-  m_settings.hazeC = kInvalidValue;
 }
 
 void CalculateManager::set555Param(const double& p1, const double& p2, const double& p3) {
@@ -197,6 +191,7 @@ void CalculateManager::clearSpecimen(Side side) {
   m_settings.hazeA = kInvalidValue;
   m_settings.hazeC = kInvalidValue;
   m_settings.ganzGiven[side] = false;
+  for (bool& given : m_settings.ganzRecordGiven[side]) given = false;
 }
 
 void CalculateManager::addSpectral(Side side, int record, int kind, int pitch, int start, int end,

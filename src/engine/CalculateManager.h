@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/EngineTypes.h"
+#include "engine/IndexBinding.h"
 #include "engine/ItemId.h"
 #include "engine/Settings.h"
 #include "engine/SpaceCache.h"
@@ -191,6 +192,19 @@ class CalculateManager {
   bool computeMetamerismIndex(int condition);
   double computeDin6175(int condition, int code, int tag);
   // ---- Routes of the later item groups plug in here (see routeItem in Dispatcher.cpp) -----
+  // Index calculators, Munsell spaces and haze (IndexItems.cpp, MunsellSpaces.cpp, HazeItems.cpp).
+  bool routeIndexItem(const Request& rq);
+  bool routeMunsellItem(const Request& rq);
+  bool routeHazeItem(const Request& rq);
+  bool prepareCalculatorInputs(tintrate::Calculator& calculator);
+  bool prepareFallbackInputs(tintrate::Calculator& calculator, int space);
+  bool runIndexCalculator(bool isDifference, tintrate::IndexCalculator& calculator);
+  bool runDiffCalculator(tintrate::IndexDiffCalculator& calculator);
+  void runGanz(int code, bool forSample, int record, double* result);
+  bool computeGanzSide(tintrate::WI_Ganz& calculator, Side side);
+  bool computeMunsell(Side side, int code);
+  double hazeOf(Side side, int code);
+  tintrate::engine::CalculatorInputs m_calculatorInputs;
 
   // Cache computations (SpaceComputations.cpp).
   bool computeXyz(Side side, int condition);

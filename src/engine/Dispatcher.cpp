@@ -120,6 +120,9 @@ bool CalculateManager::routeItem(const Request& rq) {
   // ---- The routers of the later groups plug in here, one call per group:
   //      spectral and index items (Munsell 1700/1800, CCT 2160, RGB, Gross, K/S, haze, …),
   //      index calculators (whiteness, yellowness, …), colour strength items.
+  if (routeMunsellItem(rq)) return true;
+  if (routeHazeItem(rq)) return true;
+  if (routeIndexItem(rq)) return true;
   return false;  // a code in no routing table: the value stays as it was
 }
 

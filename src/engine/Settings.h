@@ -39,6 +39,8 @@ struct Settings {
   /// Ganz whiteness parameters per specimen ([kTarget], [kSample]) and record.
   double ganz[2][kMaxRecords][kGanzParameterCount] = {};
   bool ganzGiven[2] = {false, false};
+  /// Records whose parameters were given since the specimen was last cleared.
+  bool ganzRecordGiven[2][kMaxRecords] = {};
 
   /// Haze constants for illuminant A and illuminant C.
   double hazeA = kInvalidValue;
