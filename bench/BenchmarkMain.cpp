@@ -21,10 +21,16 @@
 
 namespace {
 
-// Best CPU time per iteration (ns) and items per second of each benchmark function.
+// CPU time per iteration (ns) of each benchmark function: the best repetition, or the median
+// aggregate for a benchmark that reports aggregates only; and the items per iteration (its
+// "items" counter) or per second ("items_per_second"), 0 when it sets neither.
 struct Measured {
   double bestNs = std::numeric_limits<double>::infinity();
-  double itemsPerSecond = 0;  // of the best repetition, 0 when the benchmark sets none
+  double medianNs = std::numeric_limits<double>::infinity();
+  double items = 0;
+  double itemsPerSecond = 0;
+  double ns() const { return std::isfinite(bestNs) ? bestNs : medianNs; }
+  bool fromMedian() const { return !std::isfinite(bestNs); }
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -32,15 +38,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& reports) override {
     ConsoleReporter::ReportRuns(reports);
     for (const Run& run : reports) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      if (run.error_occurred) continue;
+      const bool iteration = run.run_type == Run::RT_Iteration;
+      if (!iteration && run.aggregate_name != "median") continue;
       const double ns =
           run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
       Measured& m = m_results[run.run_name.function_name];
-      if (ns < m.bestNs) {
-        m.bestNs = ns;
-        const auto it = run.counters.find("items_per_second");
-        m.itemsPerSecond = it != run.counters.end() ? static_cast<double>(it->second) : 0;
-      }
+      if (iteration ? ns >= m.bestNs : ns >= m.medianNs) continue;
+      (iteration ? m.bestNs : m.medianNs) = ns;
+      const auto items = run.counters.find("items");
+      m.items = items != run.counters.end() ? static_cast<double>(items->second) : 0;
+      const auto rate = run.counters.find("items_per_second");
+      m.itemsPerSecond = rate != run.counters.end() ? static_cast<double>(rate->second) : 0;
     }
   }
   const Measured* find(const std::string& name) const {
@@ -71,8 +80,8 @@ const Figure kFigures[] = {
      "BM_DeltaE94_LittleCMS", 0.5, false},
     {"spectrum -> XYZ -> L*a*b* vs arithmetic limit", "BM_SpectrumToLab_Tintrate",
      "BM_SpectrumToLab_ArithmeticLimit", 1.5, false},
-    {"QC request after new sample data", "BM_QcRequest_NewSampleData", "", 25000, true},
-    {"QC request repeated (cache hits)", "BM_QcRequest_Repeated", "", 2000, true},
+    {"QC request after new sample data", "QcRequestAfterNewSampleData", "", 25000, true},
+    {"QC request repeated (cache hits)", "QcRequestCached", "", 2000, true},
     {"one Munsell conversion", "BM_MunsellConversion", "", 2000, false},
     {"one user-illuminant weight computation", "BM_UserIlluminantWeights", "", 0, false},
 };
@@ -104,26 +113,30 @@ void printRatios(const RatioReporter& reporter) {
     if (f.comparison[0] != '\0') {
       const Measured* other = reporter.find(f.comparison);
       if (other == nullptr) {
-        std::printf("%-58s %11s %11s\n", f.label, formatNs(ours->bestNs).c_str(), "(not run)");
+        std::printf("%-58s %11s %11s\n", f.label, formatNs(ours->ns()).c_str(), "(not run)");
         continue;
       }
-      const double ratio = ours->bestNs / other->bestNs;
+      const double ratio = ours->ns() / other->ns();
       std::snprintf(target, sizeof target, "<= %.2f", f.target);
       status = ratio <= f.target ? "met" : "MISSED";
-      std::printf("%-58s %11s %11s %8.3f %8s  %s\n", f.label, formatNs(ours->bestNs).c_str(),
-                  formatNs(other->bestNs).c_str(), ratio, target, status);
+      std::printf("%-58s %11s %11s %8.3f %8s  %s\n", f.label, formatNs(ours->ns()).c_str(),
+                  formatNs(other->ns()).c_str(), ratio, target, status);
     } else {
       if (f.target > 0) {
         std::snprintf(target, sizeof target, "%s", formatNs(f.target).c_str());
-        status = ours->bestNs <= f.target ? "met" : "MISSED";
+        status = ours->ns() <= f.target ? "met" : "MISSED";
       }
-      std::printf("%-58s %11s %11s %8s %8s  %s\n", f.label, formatNs(ours->bestNs).c_str(), "-",
-                  f.target > 0 ? std::to_string(ours->bestNs / f.target).substr(0, 5).c_str() : "-",
+      std::printf("%-58s %11s %11s %8s %8s  %s\n", f.label, formatNs(ours->ns()).c_str(), "-",
+                  f.target > 0 ? std::to_string(ours->ns() / f.target).substr(0, 5).c_str() : "-",
                   target, status);
     }
-    if (f.perItem && ours->itemsPerSecond > 0) {
-      std::printf("%-58s %11s\n", "    per item", formatNs(1e9 / ours->itemsPerSecond).c_str());
+    if (f.perItem && (ours->items > 0 || ours->itemsPerSecond > 0)) {
+      const double perItem =
+          ours->items > 0 ? ours->ns() / ours->items : 1e9 / ours->itemsPerSecond;
+      std::printf("%-58s %11s   (%.0f items per request)\n", "    per item",
+                  formatNs(perItem).c_str(), ours->items > 0 ? ours->items : ours->ns() / perItem);
     }
+    if (ours->fromMedian()) std::printf("%-58s\n", "    (median: aggregates only)");
   }
 }
 

@@ -3,7 +3,8 @@
 // reads), then runs the QC request of BenchmarkInputs.h once and reports the peak resident
 // memory of the process. tools/run_bench.sh runs it several times and prints the median.
 //
-// Output, one line: startup_us=<µs> qc_us=<µs> items=<n> invalid=<n> peak_rss_kb=<kB>
+// Output, one line: startup_us=<µs> startup_faults=<n> warm_startup_us=<µs> qc_us=<µs>
+// items=<n> invalid=<n> peak_rss_kb=<kB>
 // With --baseline it only reports the peak resident memory of the process with the library
 // loaded but the engine not started, for comparison.
 #include <sys/resource.h>
@@ -36,6 +37,12 @@ long peakRssKb() {
   return usage.ru_maxrss;
 }
 
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,9 +53,18 @@ int main(int argc, char** argv) {
   namespace tb = tintrate::bench;
   using Clock = std::chrono::steady_clock;
 
+  const long faults0 = minorFaults();
   const auto t0 = Clock::now();
   TintrateControl* control = TintrateControl::getTintrateControl();
   const auto t1 = Clock::now();
+  const long startupFaults = minorFaults() - faults0;
+
+  // The same construction again in the warm process: what the first call costs beyond the
+  // first-touch effects (page faults, symbol binding, locale files).
+  delete control;
+  const auto w0 = Clock::now();
+  control = TintrateControl::getTintrateControl();
+  const auto w1 = Clock::now();
 
   ListIterator observers({ItemMap{tb::kQcObserver, "", 0}});
   ListIterator illuminants({ItemMap{tb::kQcIlluminants[0], "", 0},
@@ -76,7 +92,10 @@ int main(int argc, char** argv) {
   const auto us = [](Clock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count();
   };
-  std::printf("startup_us=%.1f qc_us=%.1f items=%zu invalid=%d peak_rss_kb=%ld\n", us(t1 - t0),
-              us(t3 - t2), items.size() * tb::kQcRecords, invalid, peakRssKb());
+  std::printf(
+      "startup_us=%.1f startup_faults=%ld warm_startup_us=%.1f qc_us=%.1f items=%zu invalid=%d "
+      "peak_rss_kb=%ld\n",
+      us(t1 - t0), startupFaults, us(w1 - w0), us(t3 - t2), items.size() * tb::kQcRecords,
+      invalid, peakRssKb());
   return 0;
 }
