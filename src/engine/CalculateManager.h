@@ -192,6 +192,21 @@ class CalculateManager {
   bool computeMetamerismIndex(int condition);
   double computeDin6175(int condition, int code, int tag);
   // ---- Routes of the later item groups plug in here (see routeItem in Dispatcher.cpp) -----
+  // Spectral and strength items (SpectralItems.cpp, StrengthItems.cpp).
+  bool routeSpectralItem(const Request& rq);
+  bool computeRgb(Side side, int condition);
+  bool computeGross(Side side);
+  bool computeYRatio(Side side, int condition);
+  bool computeGamutArea(Side side, int condition);
+  bool computeGamutRatio(int condition);
+  bool computeDominantWavelength(int code, int condition, bool forSample);
+  bool computeKubelkaMunk(int code, bool forSample);
+  bool routeStrengthItem(const Request& rq);
+  bool calcStrength(int code, int condition);
+  bool calcStrengthXYZ(int code, int condition, int record, double* result);
+  bool calcStrengthPseudoXYZ(int code, int condition, int record, double* result);
+  bool calcCorrectedDifference(int code, const double* target, const double* sample,
+                               int illuminant, double* result);
   // Index calculators, Munsell spaces and haze (IndexItems.cpp, MunsellSpaces.cpp, HazeItems.cpp).
   bool routeIndexItem(const Request& rq);
   bool routeMunsellItem(const Request& rq);

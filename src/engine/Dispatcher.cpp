@@ -123,6 +123,8 @@ bool CalculateManager::routeItem(const Request& rq) {
   if (routeMunsellItem(rq)) return true;
   if (routeHazeItem(rq)) return true;
   if (routeIndexItem(rq)) return true;
+  if (routeSpectralItem(rq)) return true;
+  if (routeStrengthItem(rq)) return true;
   return false;  // a code in no routing table: the value stays as it was
 }
 

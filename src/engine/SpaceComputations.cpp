@@ -13,6 +13,7 @@
 //   1600  Hunter Lab         1000        Cal_HLab (white point)
 //   1650  colour assessment from L*C*h   (difference only: Cal_ColorAssessment)
 //   1660  colour assessment from a*b*    (difference only: Cal_ColorAssessmentAB)
+//   2160  Tcp, Δuv           1300        Cal_Tduv (the third value is not written; no difference)
 // Every other difference is sample - target by Cal_Dlta.
 #include <algorithm>
 #include <cmath>
@@ -40,6 +41,13 @@ bool usableTriple(const double* v) {
 
 void setInvalidTriple(double* v) { v[0] = v[1] = v[2] = kInvalidValue; }
 
+// The values a space's routine writes are usable; Cal_Tduv (2160) writes only the first two.
+bool usableResult(int code, const double* v) {
+  if (code != 2160) return usableTriple(v);
+  return v[0] != kInvalidValue && std::isfinite(v[0]) && v[1] != kInvalidValue &&
+         std::isfinite(v[1]);
+}
+
 // Sets one side of every record invalid.
 void invalidateSide(CalculateManager::SpaceValues* records, CalculateManager::Side side) {
   for (int r = 0; r < kMaxRecords; ++r) {
@@ -56,6 +64,8 @@ int baseSpace(int code) {
     case 1200:
     case 1220:
       return 1100;
+    case 2160:
+      return 1300;
     default:
       return 1000;
   }
@@ -72,6 +82,7 @@ bool hasSideOperations(int code) {
     case 1400:
     case 1500:
     case 1600:
+    case 2160:
       return true;
     default:
       return false;
@@ -165,6 +176,8 @@ short CalculateManager::runSpaceRoutine(int code, int condition, const double* b
       return m_routine->Cal_LuvD(base, out, white);
     case 1600:
       return m_routine->Cal_HLab(base, out, white);
+    case 2160:
+      return m_routine->Cal_Tduv(base, out);
     default:
       return 0;
   }
@@ -193,7 +206,7 @@ bool CalculateManager::computeDerived(Side side, int code, int condition) {
     double out[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
     const bool ok = recordInCount(r) && baseRecords[r].valid[side] &&
                     runSpaceRoutine(code, condition, baseRecords[r].value[side], out) != 0 &&
-                    usableTriple(out);
+                    usableResult(code, out);
     if (ok) {
       std::copy(out, out + 3, v.value[side]);
     } else {
@@ -207,7 +220,7 @@ bool CalculateManager::computeDerived(Side side, int code, int condition) {
 
 bool CalculateManager::computeDifference(int code, int condition) {
   if (code == 1650 || code == 1660) return computeColourAssessment(code, condition);
-  if (!hasSideOperations(code)) return false;
+  if (!hasSideOperations(code) || code == 2160) return false;  // 2160 has no difference
   prepareSpaceEntry(condition, code);
   SpaceValues* records = m_cache->spaces(condition, code);
   if (!bothUsable(condition)) {
