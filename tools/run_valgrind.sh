@@ -13,7 +13,7 @@ LOGS="$BUILD/valgrind"
 rm -rf "$LOGS"
 mkdir -p "$LOGS"
 # One memcheck run per test program, JOBS at a time, from the folder ctest runs them in.
-find "$BUILD/tests" -maxdepth 1 -type f -name 'tests_*' -perm -u+x | sort >"$LOGS/programs"
+find "$BUILD/tests" -maxdepth 2 -type f -name 'tests_*' -perm -u+x | sort >"$LOGS/programs"
 [ -s "$LOGS/programs" ] || { echo "no test programs in $BUILD/tests" >&2; exit 1; }
 status=0
 xargs -P "$JOBS" -I{} sh -c '

@@ -22,7 +22,9 @@
 
 // ---- Allocation probe ----------------------------------------------------------------------
 // The program's operator new records the largest single request while a probe is armed. Only the
-// plain forms are replaced; they forward to malloc and free.
+// plain forms are replaced; they forward to malloc and free and are never inlined, so that a
+// memory checker that replaces them replaces new and delete alike (the probe then sees nothing
+// and the checks that need it are left out).
 namespace {
 std::atomic<bool> g_probeArmed{false};
 std::atomic<std::size_t> g_largestRequest{0};
@@ -38,12 +40,12 @@ void* allocate(std::size_t size) {
 }
 }  // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void* operator new(std::size_t size) { return allocate(size); }
+[[gnu::noinline]] void* operator new[](std::size_t size) { return allocate(size); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace tintrate {
 namespace {
@@ -160,6 +162,7 @@ TEST(UserIlluminantFileRobustness, LengthFieldsBeyondTheFileAllocateNothing) {
     EXPECT_EQ(read[0].name, "kept");
     expectEmpty(read[1]);
     expectEmpty(read[2]);
+    if (largest == 0) continue;     // operator new is replaced by a memory checker
     EXPECT_GE(largest, kSpdBytes);  // the probe saw slot 1's values being read
     EXPECT_LE(largest, 2 * file.size());
   }
