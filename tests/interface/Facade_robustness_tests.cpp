@@ -221,6 +221,23 @@ TEST_F(FacadeRobustness, OutsideTheComputedRangeIsInvalid) {
     }
     EXPECT_EQ(items[0].value, kInvalidValue);
   }
+  // Statistics getters of a set outside 1..10 answer the invalid value and a count of 0; a user
+  // illuminant slot outside 1..3 has no values and leaves the name alone.
+  for (int set : {0, 11, -1, INT_MAX}) {
+    SCOPED_TRACE(set);
+    double r = 1.0;
+    EXPECT_EQ(tc->getAverage(set, kStatisticsId, r), 0);
+    EXPECT_EQ(r, kInvalidValue);
+    r = 1.0;
+    EXPECT_EQ(tc->getNonUniformity(set, kStatisticsId, r), 0);
+    EXPECT_EQ(r, kInvalidValue);
+  }
+  for (int slot : {0, 4, -1, INT_MIN}) {
+    std::string name = "untouched";
+    EXPECT_EQ(tc->getUserIlluminant(slot, name), nullptr) << slot;
+    EXPECT_EQ(name, "untouched") << slot;
+  }
+
   // Record 2 lies inside the count of 3: computed, with the factors every record starts with.
   std::vector<ItemValue> items = {{-16000, kUnsetValue}, {-16001, kUnsetValue}};
   tc->tintrate(0, 2, items);
