@@ -68,22 +68,23 @@ struct Figure {
   const char* ours;
   const char* comparison;
   double target;
-  bool perItem;  // also report the time per item (from items_per_second)
+  bool perItem;       // also report the time per item
+  const char* floor;  // the maths-library calls alone that the result is defined by, or ""
 };
 
 const Figure kFigures[] = {
     {"dE00: Cal_LCH x2 + Cal_dE2000 vs cmsCIE2000DeltaE", "BM_DeltaE2000_Tintrate",
-     "BM_DeltaE2000_LittleCMS", 0.5, false},
+     "BM_DeltaE2000_LittleCMS", 0.5, false, "BM_DeltaE2000_LibmFloor"},
     {"CMC(2:1): LCh x2 + dLab + dLCh + Cal_CMC vs cmsCMCdeltaE", "BM_DeltaECMC_Tintrate",
-     "BM_DeltaECMC_LittleCMS", 0.5, false},
+     "BM_DeltaECMC_LittleCMS", 0.5, false, "BM_DeltaECMC_LibmFloor"},
     {"CIE94: LCh x2 + dLab + dLCh + Cal_dE1994 vs cmsCIE94DeltaE", "BM_DeltaE94_Tintrate",
-     "BM_DeltaE94_LittleCMS", 0.5, false},
+     "BM_DeltaE94_LittleCMS", 0.5, false, "BM_DeltaE94_LibmFloor"},
     {"spectrum -> XYZ -> L*a*b* vs arithmetic limit", "BM_SpectrumToLab_Tintrate",
-     "BM_SpectrumToLab_ArithmeticLimit", 1.5, false},
-    {"QC request after new sample data", "QcRequestAfterNewSampleData", "", 25000, true},
-    {"QC request repeated (cache hits)", "QcRequestCached", "", 2000, true},
-    {"one Munsell conversion", "BM_MunsellConversion", "", 2000, false},
-    {"one user-illuminant weight computation", "BM_UserIlluminantWeights", "", 0, false},
+     "BM_SpectrumToLab_ArithmeticLimit", 1.5, false, ""},
+    {"QC request after new sample data", "QcRequestAfterNewSampleData", "", 25000, true, ""},
+    {"QC request repeated (cache hits)", "QcRequestCached", "", 2000, true, ""},
+    {"one Munsell conversion", "BM_MunsellConversion", "", 2000, false, ""},
+    {"one user-illuminant weight computation", "BM_UserIlluminantWeights", "", 0, false, ""},
 };
 
 std::string formatNs(double ns) {
@@ -121,6 +122,10 @@ void printRatios(const RatioReporter& reporter) {
       status = ratio <= f.target ? "met" : "MISSED";
       std::printf("%-58s %11s %11s %8.3f %8s  %s\n", f.label, formatNs(ours->ns()).c_str(),
                   formatNs(other->ns()).c_str(), ratio, target, status);
+      if (const Measured* floor = f.floor[0] ? reporter.find(f.floor) : nullptr) {
+        std::printf("%-58s %11s %11s %8.3f\n", "    floor: its maths-library calls alone",
+                    formatNs(floor->ns()).c_str(), "", floor->ns() / other->ns());
+      }
     } else {
       if (f.target > 0) {
         std::snprintf(target, sizeof target, "%s", formatNs(f.target).c_str());

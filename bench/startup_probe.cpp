@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   std::printf(
       "startup_us=%.1f startup_faults=%ld warm_startup_us=%.1f qc_us=%.1f items=%zu invalid=%d "
       "peak_rss_kb=%ld\n",
-      us(t1 - t0), startupFaults, us(w1 - w0), us(t3 - t2), items.size() * tb::kQcRecords,
-      invalid, peakRssKb());
+      us(t1 - t0), startupFaults, us(w1 - w0), us(t3 - t2), items.size() * tb::kQcRecords, invalid,
+      peakRssKb());
   return 0;
 }
