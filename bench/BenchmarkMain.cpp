@@ -169,6 +169,10 @@ void printAgreement() {
   }
   std::printf("\nlargest |ours - Little CMS| over %zu pairs: dE00 %.2g, CMC %.2g, CIE94 %.2g\n",
               tintrate::bench::labPairs().size(), max00, maxCmc, max94);
+  std::printf(
+      "(Little CMS weights CIE94 with the geometric mean chroma sqrt(C1*C2) and 0.048/0.014, not\n"
+      " the standard's chroma with 0.045/0.015 of CIE 116-1995; its dE00 takes the mean hue mod "
+      "360)\n");
 }
 
 }  // namespace
