@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/CalculateManager.h"
+#include "engine/EngineTestSupport.h"
 #include "tintrate/CalculateRoutine.h"
 #include "tintrate/TintrateControl.h"
 
@@ -15,22 +16,7 @@ using tintrate::kUnsetValue;
 
 constexpr double kTolerance = 1e-9;
 
-// An ItemIterator over a list of ids, as a host implements it.
-class ListIterator : public ItemIterator {
- public:
-  explicit ListIterator(std::vector<int> ids) : m_ids(std::move(ids)) {}
-  void moveFirst() override { m_at = 0; }
-  ItemMap nextItem() override {
-    ItemMap m;
-    if (m_at < m_ids.size()) m.id = m_ids[m_at++];
-    return m;
-  }
-  std::int32_t isDone() override { return m_at >= m_ids.size() ? 1 : 0; }
-
- private:
-  std::vector<int> m_ids;
-  std::size_t m_at = 0;
-};
+using enginetest::ListIterator;
 
 std::vector<double> spectrum(double shift, double level) {
   std::vector<double> v;
