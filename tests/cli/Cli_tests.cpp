@@ -829,7 +829,12 @@ TEST_F(CliTest, UserIlluminantIsStoredListedAndUsed) {
   writeFile(path("batch.csv"), csvSpectra(demoMeasurements(), ',', 1.0));
   r = run({"compare", "batch.csv", "-i", "warm led", "--format", "json"});
   ASSERT_EQ(r.status, 0) << r.err;
-  facade().setUserIlluminant(2, "Warm LED", power.data());
+  // The same illuminant for this process's facade, written into its slot in memory only
+  // (setUserIlluminant would save a file next to the test program).
+  std::string slotName;
+  double* slot = facade().getUserIlluminant(2, slotName);
+  ASSERT_NE(slot, nullptr);
+  std::copy(power.begin(), power.end(), slot);
   const std::vector<int> ids = defaultIds(1);
   expectReportValues(json::parse(r.out), ids, expected(kObserver10, {18}, demoMeasurements(), ids),
                      "user illuminant");
