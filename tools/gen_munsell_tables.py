@@ -370,6 +370,7 @@ def main(argv):
     data = read_renotation(argv[1])
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     out_dir = argv[2] if len(argv) == 3 else os.path.join(root, "src", "routines", "tables")
+    os.makedirs(out_dir, exist_ok=True)
     write_header(os.path.join(out_dir, "MunsellLattice.h"))
     write_level_set(os.path.join(out_dir, "MunsellLatticeC.cpp"),
                     LevelSet("C", LEVELS_C, WHITE_C, None), data)
