@@ -121,12 +121,13 @@ def set_user_illuminant(slot, name, start, step):
 
 PAPER = [80.0 - 0.5 * i for i in range(43)]
 ITEMS = [11001, 11002, 11003, 11101, 11102, 11103, 11201, 11203, -16000, -16001, -26000, 450, -450,
-         11301, 12101, 31101, 800, 900, -900, 41101, 11100]
+         11301, 12101, 31101, 800, 900, -900, 41101, 11100, -14121, -14221, -16301, -16302, 12150,
+         12155, -12156, 12110, 12120, -14101, -14030]
 
 
 def facade_seeds():
     yield "lab_and_delta_e", (observer_illuminants([2], [4, 1, 2]) + measurement43(True, 50, 0.5, 0)
-                              + measurement43(False, 48, 0.6, 0)
+                              + measurement43(False, 48, 0.6, 202)
                               + tintrate_second(False, ITEMS) + tintrate_second(True, ITEMS))
     yield "two_records", (observer_illuminants([10], [4, 3]) +
                           set_spectral(True, 1, 10, 400, 700, 0, PAPER[:31], (0, PAPER[5:36])) +
