@@ -13,16 +13,24 @@ void setInvalid(SpaceValues& v) {
 
 }  // namespace
 
+// User-provided on purpose: value-initialisation (make_unique<SpaceCache>()) then runs this
+// constructor only and does not zero the value arrays, which stay untouched until first use.
 SpaceCache::SpaceCache() {
   for (int c = 0; c < kConditionCount; ++c) {
     for (EntryFlags& f : m_flags[c]) f = EntryFlags{};
-    for (auto& store : m_spaces[c]) {
-      for (SpaceValues& v : store) setInvalid(v);
-    }
-    for (auto& store : m_values[c]) {
-      for (ValueTriple& v : store) v.fill(kInvalidValue);
-    }
+    for (bool& stored : m_spacesStored[c]) stored = false;
+    for (bool& stored : m_valuesStored[c]) stored = false;
   }
+}
+
+void SpaceCache::storeSpaces(int condition, int spaceSlot) {
+  for (SpaceValues& v : m_spaces[condition][spaceSlot]) setInvalid(v);
+  m_spacesStored[condition][spaceSlot] = true;
+}
+
+void SpaceCache::storeValues(int condition, int slot) {
+  for (ValueTriple& v : m_values[condition][slot]) v.fill(kInvalidValue);
+  m_valuesStored[condition][slot] = true;
 }
 
 bool SpaceCache::firstSpaceUse(int condition, int code, int recordCount) {
@@ -30,9 +38,7 @@ bool SpaceCache::firstSpaceUse(int condition, int code, int recordCount) {
   f.spacePrepared = true;
   f.computed[kTarget] = f.computed[kSample] = f.computed[kDifference] = false;
   f.spaceRecords = static_cast<std::uint8_t>(recordCount);
-  for (SpaceValues* v = spaces(condition, code); v != spaces(condition, code) + kMaxRecords; ++v) {
-    setInvalid(*v);
-  }
+  storeSpaces(condition, spaceStoreSlot(code));
   return true;
 }
 
@@ -42,19 +48,20 @@ bool SpaceCache::firstItemUse(int condition, int code) {
   EntryFlags& f = flags(condition, code);
   f.itemPrepared = true;
   f.computed[kTarget] = f.computed[kSample] = f.computed[kDifference] = false;
-  ValueTriple* v = values(condition, code);
-  for (int r = 0; r < kMaxRecords; ++r) v[r].fill(kInvalidValue);
+  storeValues(condition, entrySlot(code));
   return true;
 }
 
 void SpaceCache::invalidate(Side side) {
+  constexpr int kXyzSpaceSlot = spaceSlotOf(1000);
   for (int c = 0; c < kConditionCount; ++c) {
     for (EntryFlags& f : m_flags[c]) {
       f.computed[side] = false;
       f.computed[kDifference] = false;
     }
-    SpaceValues* xyz = spaces(c, 1000);
-    for (int r = 0; r < kMaxRecords; ++r) xyz[r].valid[side] = false;
+    // A store not reached yet holds no valid flag to clear.
+    if (!m_spacesStored[c][kXyzSpaceSlot]) continue;
+    for (SpaceValues& v : m_spaces[c][kXyzSpaceSlot]) v.valid[side] = false;
   }
 }
 

@@ -3,8 +3,11 @@
 //
 // Storage is fixed: every code that keeps values has a dense slot (kCodeSlots below), each slot
 // has one entry per condition with a value store (ValueTriple per record) and, for the codes of
-// spaces, a space store (SpaceValues per record). All values start as the invalid value, so a
-// record that was never computed reads as invalid, never as 0.
+// spaces, a space store (SpaceValues per record). Construction writes only the small flag
+// arrays; the value arrays (about 110 KB) are left untouched, so their memory pages are not
+// faulted in, until a store is first reached through spaces() or values() (or prepared), which
+// fills that one store with the invalid value. A record that was never computed therefore reads
+// as invalid, never as 0, and no value is read before it was written.
 #pragma once
 
 #include <array>
@@ -150,13 +153,19 @@ class SpaceCache {
   }
 
   /// The entry's flags, space store (kMaxRecords records) and value store. A code that keeps
-  /// nothing (slotOf or spaceSlotOf is kNoSlot) reaches a spare entry that nothing reads.
+  /// nothing (slotOf or spaceSlotOf is kNoSlot) reaches a spare entry that nothing reads. A store
+  /// reached for the first time is filled with the invalid value (both valid flags clear).
   EntryFlags& flags(int condition, int code) { return m_flags[condition][entrySlot(code)]; }
   SpaceValues* spaces(int condition, int code) {
-    const int s = spaceSlotOf(code);
-    return m_spaces[condition][s == kNoSlot ? kSpaceSlotCount : s];
+    const int s = spaceStoreSlot(code);
+    if (!m_spacesStored[condition][s]) storeSpaces(condition, s);
+    return m_spaces[condition][s];
   }
-  ValueTriple* values(int condition, int code) { return m_values[condition][entrySlot(code)]; }
+  ValueTriple* values(int condition, int code) {
+    const int s = entrySlot(code);
+    if (!m_valuesStored[condition][s]) storeValues(condition, s);
+    return m_values[condition][s];
+  }
 
   /// New data for one specimen: in every entry that side and the difference are no longer
   /// computed; the XYZ records of that side lose their valid flags.
@@ -171,13 +180,24 @@ class SpaceCache {
  private:
   bool firstSpaceUse(int condition, int code, int recordCount);
   bool firstItemUse(int condition, int code);
+  /// Fill one space store or value store (dense slot) with the invalid value and mark it stored.
+  void storeSpaces(int condition, int spaceSlot);
+  void storeValues(int condition, int slot);
   static constexpr int entrySlot(int code) {
     const int s = slotOf(code);
     return s == kNoSlot ? kSlotCount : s;
   }
+  static constexpr int spaceStoreSlot(int code) {
+    const int s = spaceSlotOf(code);
+    return s == kNoSlot ? kSpaceSlotCount : s;
+  }
 
-  // One spare entry at the end of each table (see flags()).
+  // One spare entry at the end of each table (see flags()). The flags and the stored marks are
+  // written by the constructor; m_spaces and m_values are written one store at a time, the first
+  // time the store is reached, and never read before (see spaces() and values()).
   EntryFlags m_flags[kConditionCount][kSlotCount + 1];
+  bool m_spacesStored[kConditionCount][kSpaceSlotCount + 1];
+  bool m_valuesStored[kConditionCount][kSlotCount + 1];
   SpaceValues m_spaces[kConditionCount][kSpaceSlotCount + 1][kMaxRecords];
   ValueTriple m_values[kConditionCount][kSlotCount + 1][kMaxRecords];
 };

@@ -5,8 +5,9 @@
 #include <climits>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <memory>
 
 namespace tintrate {
 
@@ -74,13 +75,31 @@ void applyKeyLine(const std::string& text, Customisation& settings) {
   std::setlocale(LC_ALL, "");
 }
 
+/// Reads one line (without its LF) into `line`; false at the end of the file or on a read error
+/// when nothing was read, as std::getline does.
+bool readLine(std::FILE* file, std::string& line) {
+  line.clear();
+  int ch;
+  while ((ch = std::getc(file)) != EOF) {
+    if (ch == '\n') return true;
+    line.push_back(static_cast<char>(ch));
+  }
+  return !line.empty();
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
 }  // namespace
 
 bool readCustomisation(const std::string& path, Customisation& settings) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  // fopen and not an input stream: a missing file, the usual case, then costs one failed open
+  // rather than the construction of a stream and its locale.
+  const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (file == nullptr) return false;
   std::string line;
-  while (std::getline(in, line)) {
+  while (readLine(file.get(), line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();  // CR LF line ends
     if (line.empty() || line.front() != kKeyLineMark) continue;
     applyKeyLine(line.substr(1), settings);

@@ -233,6 +233,10 @@ std::string IlluminantManager::getFilePath() const { return m_folder + kFileName
 bool IlluminantManager::load(const std::string& folder) {
   m_folder = folder;
   m_loadIncomplete = false;
+  // A missing file, the usual case, costs one failed fopen instead of a stream and its locale.
+  std::FILE* probe = std::fopen(getFilePath().c_str(), "rb");
+  if (probe == nullptr) return false;
+  std::fclose(probe);
   std::ifstream in(getFilePath(), std::ios::binary);
   if (!in) return false;
   in.seekg(0, std::ios::end);

@@ -4,7 +4,10 @@
 #include "refdata/ItemCatalogue.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdlib>
+#include <iterator>
 
 #include "refdata/StringTable.h"
 
@@ -301,15 +304,98 @@ constexpr int kKSDecimals = 5;
 constexpr int kAbsorbanceDecimals = 3;
 constexpr int kConditionFactor = 10000;
 
+// ---- Lookup tables derived from the catalogue at compile time ------------------------------
+// The queries search these sorted tables, so that the engine's construction builds no maps.
+
+/// A code and the value kept for it, ordered by code.
+struct CodeValue {
+  int code;
+  int value;
+};
+
+constexpr bool byCode(const CodeValue& a, const CodeValue& b) { return a.code < b.code; }
+
+constexpr std::size_t countListed() {
+  std::size_t n = 0;
+  for (const ColorSpaceEntry& e : kCatalogue) n += e.listed ? 1 : 0;
+  return n;
+}
+constexpr std::size_t kListedCount = countListed();
+
+/// Signed code -> short-name string id, every entry.
+constexpr auto kShortNames = [] {
+  std::array<CodeValue, std::size(kCatalogue)> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    t[i] = {kCatalogue[i].code, kCatalogue[i].shortNameStringId};
+  }
+  std::sort(t.begin(), t.end(), byCode);
+  return t;
+}();
+
+/// Signed codes of the listed entries (the codes of the colour-space list).
+constexpr auto kListedCodes = [] {
+  std::array<int, kListedCount> t{};
+  std::size_t n = 0;
+  for (const ColorSpaceEntry& e : kCatalogue) {
+    if (e.listed) t[n++] = e.code;
+  }
+  std::sort(t.begin(), t.end());
+  return t;
+}();
+
+constexpr int absolute(int code) { return code < 0 ? -code : code; }
+
+constexpr std::size_t countListedAbsolute() {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < std::size(kCatalogue); ++i) {
+    if (!kCatalogue[i].listed) continue;
+    bool earlier = false;
+    for (std::size_t j = 0; j < i; ++j) {
+      earlier = earlier || (kCatalogue[j].listed &&
+                            absolute(kCatalogue[j].code) == absolute(kCatalogue[i].code));
+    }
+    n += earlier ? 0 : 1;
+  }
+  return n;
+}
+
+/// Absolute code -> decimal places, listed entries. Where a code and its negative are both
+/// listed, the later entry in catalogue order stands for both.
+constexpr auto kSignificantFigures = [] {
+  std::array<CodeValue, countListedAbsolute()> t{};
+  std::size_t n = 0;
+  for (const ColorSpaceEntry& e : kCatalogue) {
+    if (!e.listed) continue;
+    const int code = absolute(e.code);
+    std::size_t at = 0;
+    while (at < n && t[at].code != code) ++at;
+    if (at == n) ++n;
+    t[at] = {code, e.significantFigures};
+  }
+  std::sort(t.begin(), t.end(), byCode);
+  return t;
+}();
+
+template <std::size_t N>
+constexpr const CodeValue* findCode(const std::array<CodeValue, N>& table, int code) {
+  const auto it = std::lower_bound(table.begin(), table.end(), CodeValue{code, 0}, byCode);
+  return it != table.end() && it->code == code ? &*it : nullptr;
+}
+
+constexpr bool isListedCode(int code) {
+  return std::binary_search(kListedCodes.begin(), kListedCodes.end(), code);
+}
+
+static_assert(findCode(kShortNames, -1101) != nullptr && findCode(kShortNames, 11101) == nullptr);
+static_assert(findCode(kSignificantFigures, 1301)->value == 4 &&
+                  findCode(kSignificantFigures, 1000) == nullptr,
+              "headers are not listed and have no decimal places");
+
 ItemMap makeItem(int id, int stringId) {
   ItemMap item;
   item.id = id;
   item.name = loadString(stringId);
   return item;
-}
-
-bool holdsId(const std::vector<ItemMap>& list, int id) {
-  return std::any_of(list.begin(), list.end(), [id](const ItemMap& m) { return m.id == id; });
 }
 
 }  // namespace
@@ -318,41 +404,42 @@ std::span<const ColorSpaceEntry> colorSpaceCatalogue() { return kCatalogue; }
 
 void ItemCatalogue::buildObserverList() {
   m_observers.clear();
+  m_observers.reserve(std::size(kObservers));
   for (const ListEntry& e : kObservers) m_observers.push_back(makeItem(e.id, e.nameStringId));
 }
 
 void ItemCatalogue::buildIlluminantList() {
   m_illuminants.clear();
+  m_illuminants.reserve(std::size(kIlluminants));
   for (const ListEntry& e : kIlluminants) m_illuminants.push_back(makeItem(e.id, e.nameStringId));
 }
 
+// The short-name and decimal-place tables are the constant tables above; only the list with its
+// display names is built here.
 void ItemCatalogue::buildColorSpaceList() {
   m_colorSpaces.clear();
-  m_shortNames.clear();
-  m_significantFigures.clear();
+  m_colorSpaces.reserve(kListedCount);
   for (const ColorSpaceEntry& e : kCatalogue) {
-    if (e.listed) {
-      m_colorSpaces.push_back(makeItem(e.code, e.nameStringId));
-      // Where a code and its negative are both listed, the later entry stands for both.
-      m_significantFigures[std::abs(e.code)] = e.significantFigures;
-    }
-    m_shortNames[e.code] = loadString(e.shortNameStringId);
+    if (e.listed) m_colorSpaces.push_back(makeItem(e.code, e.nameStringId));
   }
 }
 
-bool ItemCatalogue::isEntryColorSpace(int id) const { return holdsId(m_colorSpaces, id); }
+bool ItemCatalogue::isEntryColorSpace(int id) const { return isListedCode(id); }
 
 bool ItemCatalogue::isAvailableColorSpace(int id) const {
   int key = std::abs(id % kConditionFactor);
   if (id < 1) key = -key;
-  return holdsId(m_colorSpaces, key);
+  return isListedCode(key);
 }
 
-bool ItemCatalogue::isAvailableIlluminant(int id) const { return holdsId(m_illuminants, id); }
+bool ItemCatalogue::isAvailableIlluminant(int id) const {
+  return std::any_of(m_illuminants.begin(), m_illuminants.end(),
+                     [id](const ItemMap& m) { return m.id == id; });
+}
 
 std::string ItemCatalogue::getColorSpaceShortName(int code) const {
-  const auto it = m_shortNames.find(code);
-  return it != m_shortNames.end() ? it->second : std::string();
+  const CodeValue* e = findCode(kShortNames, code);
+  return e != nullptr ? loadString(e->value) : std::string();
 }
 
 int ItemCatalogue::getSignificantFigure(int id) const {
@@ -362,8 +449,8 @@ int ItemCatalogue::getSignificantFigure(int id) const {
   if (id >= 800 && id <= 899) return kKSDecimals;
   if (id >= 900 && id <= 999) return kAbsorbanceDecimals;
   // Condition ids and the spectral differences -999..-800: the table value of the bare code.
-  const auto it = m_significantFigures.find(std::abs(id % kConditionFactor));
-  return it != m_significantFigures.end() ? it->second : 0;
+  const CodeValue* e = findCode(kSignificantFigures, std::abs(id % kConditionFactor));
+  return e != nullptr ? e->value : 0;
 }
 
 }  // namespace tintrate

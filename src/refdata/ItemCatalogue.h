@@ -1,7 +1,6 @@
 // The item catalogue and the observer, illuminant and colour-space name lists.
 #pragma once
 
-#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,13 +27,17 @@ class ItemCatalogue {
   void buildObserverList();
   /// Illuminant list (20 entries in display order) with display names.
   void buildIlluminantList();
-  /// Colour-space list, short-name table and significant-figure table from the catalogue.
-  /// The caller reads the customisation file before this step.
+  /// Colour-space list (listed entries in catalogue order, with display names). The short names
+  /// and decimal places are constant tables derived from the catalogue at compile time. The
+  /// caller reads the customisation file before this step.
   void buildColorSpaceList();
 
   const std::vector<ItemMap>& observerList() const { return m_observers; }
   const std::vector<ItemMap>& illuminantList() const { return m_illuminants; }
   const std::vector<ItemMap>& colorSpaceList() const { return m_colorSpaces; }
+
+  // The colour-space queries below answer from the constant catalogue: the same answers as a
+  // search of colorSpaceList(), without one.
 
   /// True when the colour-space list holds exactly `id` as a code.
   bool isEntryColorSpace(int id) const;
@@ -51,8 +54,6 @@ class ItemCatalogue {
   std::vector<ItemMap> m_observers;
   std::vector<ItemMap> m_illuminants;
   std::vector<ItemMap> m_colorSpaces;
-  std::map<int, std::string> m_shortNames;  // signed code -> short name, every entry
-  std::map<int, int> m_significantFigures;  // absolute code -> decimal places, listed entries
 };
 
 }  // namespace tintrate
