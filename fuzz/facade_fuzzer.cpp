@@ -93,8 +93,13 @@ std::vector<ItemValue> items(FuzzInput& in) {
   return v;
 }
 
-/// Runs one tintrate() call and checks what it wrote. `items1` is null except for the third
-/// overload.
+/// Ids the second and third overloads pass on to the engine.
+bool passedOn(int id) {
+  return id > 10000 || id < -10000 || (id >= 301 && id <= 999) || (id >= -999 && id <= -301);
+}
+
+/// Runs one tintrate() call (`overload` 0, 1, 2: the first, second or third) and checks what it
+/// wrote: only elements that were asked for change, and into a finite or the invalid value.
 void runTintrate(TintrateControl& tc, FuzzInput& in, int overload) {
   const int isTarget = in.byte() % 3 == 0 ? in.integer() : in.byte() & 1;
   std::vector<ItemValue> items0 = items(in);
@@ -111,8 +116,11 @@ void runTintrate(TintrateControl& tc, FuzzInput& in, int overload) {
     tc.tintrate(isTarget, items0, items1);
     for (std::size_t i = 0; i < items1.size(); ++i) {
       if (items1[i].id != before1[i].id) fail("the ids of items1 changed", before1[i].id, 0);
-      if (!sameBits(items1[i].value, before1[i].value))
-        checkComputed(items0.size() > i ? items0[i].id : 0, items1[i].value);
+      if (sameBits(items1[i].value, before1[i].value)) continue;
+      const bool asked = i < before0.size() && before0[i].value == tintrate::kUnsetValue &&
+                         passedOn(before0[i].id);
+      if (!asked) fail("items1 changed where items0 asked for nothing", before1[i].id, 0);
+      checkComputed(before0[i].id, items1[i].value);
     }
   }
   for (std::size_t i = 0; i < items0.size(); ++i) {
@@ -122,6 +130,9 @@ void runTintrate(TintrateControl& tc, FuzzInput& in, int overload) {
     if (sameBits(now.value, was.value)) continue;
     if (was.value != tintrate::kUnsetValue)
       fail("a value that was not unset changed", was.id, now.value);
+    const bool difference = was.id >= -999 && was.id <= -301;
+    if (!passedOn(was.id) || (overload == 0 && difference))
+      fail("an id the overload does not pass on was computed", was.id, now.value);
     if (g_trace)
       std::fprintf(stderr, "tintrate/%d target %d: %d = %.17g\n", overload, isTarget, now.id,
                    now.value);
