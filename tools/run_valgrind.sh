@@ -16,6 +16,7 @@ mkdir -p "$LOGS"
 find "$BUILD/tests" -maxdepth 2 -type f -name 'tests_*' -perm -u+x | sort >"$LOGS/programs"
 [ -s "$LOGS/programs" ] || { echo "no test programs in $BUILD/tests" >&2; exit 1; }
 status=0
+# shellcheck disable=SC2016  # the inner script expands its own arguments
 xargs -P "$JOBS" -I{} sh -c '
   name=$(basename "$1")
   cd "$(dirname "$1")"
