@@ -107,7 +107,8 @@ inline const std::vector<Spectrum>& spectraMilliPercent() {
 // A colour-QC host measures a standard and a sample (two records each, e.g. specular included
 // and excluded), selects the 2° observer and D65, A and F11 (conditions 1..3), and asks for the
 // usual page of numbers for the sample: components under each condition, the ΔE family under
-// the first, and the metamerism index against the other two conditions.
+// the first, the metamerism index against the other two conditions, and the indices of the
+// first condition: CIE whiteness, ASTM E313-96 yellowness, Munsell notation and colour strength.
 
 inline constexpr int kQcObserver = 2;
 inline constexpr int kQcIlluminants[3] = {4, 1, 10};  // D65, A, F11
@@ -138,7 +139,7 @@ inline QcSpecimens qcSpecimens(unsigned variant = 0) {
   return out;
 }
 
-/// The item ids of the QC request (about 60): ±(10000 × condition + code).
+/// The item ids of the QC request (about 70): ±(10000 × condition + code).
 inline std::vector<std::int32_t> qcItemIds() {
   std::vector<std::int32_t> ids;
   const int componentCodes[] = {1001, 1002, 1003, 1101, 1102, 1103, 1202, 1203};
@@ -157,6 +158,11 @@ inline std::vector<std::int32_t> qcItemIds() {
   ids.push_back(10000 + 1303);
   ids.push_back(22100);  // metamerism index, condition 2 against 1
   ids.push_back(32100);  // condition 3 against 1
+  // Indices, every one a result the engine keeps until new data: CIE whiteness (CIE 15), ASTM
+  // E313-96 yellowness under D65, Munsell hue, value and chroma under C, and the strength at
+  // 450 nm (the apparent strength, -14104, is recomputed at every request by design).
+  const int indexIds[] = {12201, 12304, 11701, 11702, 11703, -14005};
+  for (int id : indexIds) ids.push_back(id);
   return ids;
 }
 

@@ -1,5 +1,6 @@
 // A colour-QC request through the facade: target and sample with two records each, three
-// conditions, about 60 items (components, the ΔE family, the metamerism index).
+// conditions, about 70 items (components, the ΔE family, the metamerism index, whiteness,
+// yellowness, Munsell notation and a colour strength).
 // - QcRequestAfterNewSampleData: each iteration enters new sample spectra (both records) and
 //   runs the request, so that every sample and difference value is computed afresh while the
 //   target's values come from the cache;

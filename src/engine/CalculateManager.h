@@ -181,12 +181,12 @@ class CalculateManager {
 
   // Dispatcher routes (Dispatcher.cpp). Each returns false when the code is not its own.
   bool routeItem(const Request& rq);
-  bool routeColourSpace(const Request& rq);
+  bool routeColourSpace(const Request& rq, double* record1Value = nullptr);
   bool routeLinearGrade(const Request& rq);
   double wavelengthValue(bool forSample, int record, int id);
   double linearGrade(Side side, int code, int record) const;
   // Difference items (DifferenceItems.cpp).
-  bool routeDifferenceItem(const Request& rq);
+  bool routeDifferenceItem(const Request& rq, double* record1Value = nullptr);
   bool computeDifferenceItem(int code, int condition);
   bool evaluateDifferenceRecord(int code, int condition, int record, double out[4]);
   bool computeMetamerismIndex(int condition);

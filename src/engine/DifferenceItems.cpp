@@ -92,7 +92,8 @@ int outputCount(int item) { return (componentSpaceOf(item) != 0 || item == 6006)
 
 }  // namespace
 
-bool CalculateManager::routeDifferenceItem(const Request& rq) {
+// `record1Value`, when given, also receives the value of record 1 (the request is record 0's).
+bool CalculateManager::routeDifferenceItem(const Request& rq, double* record1Value) {
   if (rq.condition < 0) return false;
   // The item's operation and the value read: [1] of `readCode`, or sample[k] of a component
   // entry.
@@ -155,22 +156,26 @@ bool CalculateManager::routeDifferenceItem(const Request& rq) {
   if (item == 0) return false;
 
   const int c = rq.condition;
-  if (!m_settings.conditionSet(c)) {
-    *rq.value = kInvalidValue;
+  // Writes the request's value and, when asked, record 1's.
+  const auto answer = [&](const auto& valueOf) {
+    *rq.value = valueOf(rq.record);
+    if (record1Value != nullptr) *record1Value = valueOf(1);
     return true;
+  };
+  if (!m_settings.conditionSet(c)) {
+    return answer([](int) { return kInvalidValue; });
   }
   if (item == 6301 || item == 6302) {
     const int tag = m_specimens[kSample].record(0).tag;
     const bool tagged = tag == kTagAngle25 || tag == kTagAngle45 || tag == kTagAngle75;
-    *rq.value = (rq.forSample && tagged && recordInCount(rq.record))
-                    ? computeDin6175(c, rq.code, tag)
-                    : kInvalidValue;
-    return true;
+    return answer([&](int record) {
+      return (rq.forSample && tagged && recordInCount(record)) ? computeDin6175(c, rq.code, tag)
+                                                               : kInvalidValue;
+    });
   }
   if (!rq.forSample) {
     prepareItemEntry(c, item);
-    *rq.value = kInvalidValue;
-    return true;
+    return answer([](int) { return kInvalidValue; });
   }
   // An item computed for usable data is read straight from the cache.
   const tintrate::engine::EntryFlags& flags = m_cache->flags(c, item);
@@ -183,14 +188,11 @@ bool CalculateManager::routeDifferenceItem(const Request& rq) {
       computeDifferenceItem(item, c);
     }
   }
-  if (!recordInCount(rq.record)) {
-    *rq.value = kInvalidValue;
-  } else if (component >= 0) {
-    *rq.value = m_cache->spaces(c, readCode)[rq.record].value[kSample][component];
-  } else {
-    *rq.value = m_cache->values(c, readCode)[rq.record][kSample];
-  }
-  return true;
+  return answer([&](int record) {
+    if (!recordInCount(record)) return kInvalidValue;
+    if (component >= 0) return m_cache->spaces(c, readCode)[record].value[kSample][component];
+    return m_cache->values(c, readCode)[record][kSample];
+  });
 }
 
 // The common rule: results of every record from the item's prerequisite difference, once per

@@ -103,6 +103,14 @@ bool CalculateManager::calculateItemPair(int isTarget, int id, double* value0, d
     case IdShape::kCondition:
       break;
   }
+  // Colour-space components and difference items answer both records from one route: the entry
+  // is brought up to date once and both records are read from it. (The codes of the difference
+  // route and of the linear grades, which come between them in the routing table, are apart.)
+  if (value0 != nullptr && item.condition >= 0) {
+    const Request rq{forSample, 0, item.condition, item.code, item.index, value0};
+    if (isColourSpaceComponent(item.code)) return routeColourSpace(rq, value1);
+    if (routeDifferenceItem(rq, value1)) return true;
+  }
   if (value0 != nullptr) {
     routeItem(Request{forSample, 0, item.condition, item.code, item.index, value0});
   }
@@ -114,7 +122,7 @@ bool CalculateManager::calculateItemPair(int isTarget, int id, double* value0, d
 
 // The routing table: every group's router claims its own codes and leaves the others.
 bool CalculateManager::routeItem(const Request& rq) {
-  if (routeColourSpace(rq)) return true;
+  if (rq.condition >= 0 && isColourSpaceComponent(rq.code) && routeColourSpace(rq)) return true;
   if (routeLinearGrade(rq)) return true;
   if (routeDifferenceItem(rq)) return true;
   // ---- The routers of the later groups plug in here, one call per group:
@@ -128,7 +136,8 @@ bool CalculateManager::routeItem(const Request& rq) {
   return false;  // a code in no routing table: the value stays as it was
 }
 
-bool CalculateManager::routeColourSpace(const Request& rq) {
+// `record1Value`, when given, also receives the value of record 1 (the request is record 0's).
+bool CalculateManager::routeColourSpace(const Request& rq, double* record1Value) {
   if (rq.condition < 0 || !isColourSpaceComponent(rq.code)) return false;
   const int a = magnitude(rq.code);
   const int base = a - a % 10;
@@ -136,12 +145,13 @@ bool CalculateManager::routeColourSpace(const Request& rq) {
   const int c = rq.condition;
   if (!m_settings.conditionSet(c)) {
     *rq.value = kInvalidValue;
+    if (record1Value != nullptr) *record1Value = kInvalidValue;
     return true;
   }
   const Side side = rq.forSample ? kSample : kTarget;
   const tintrate::engine::EntryFlags& flags = m_cache->flags(c, base);
   const SpaceValues* records = m_cache->spaces(c, base);
-  double v;
+  Side slot = side;
   if (rq.code > 0) {
     // A side already computed for usable data is read straight from the cache.
     const tintrate::engine::SpecimenStore& specimen = m_specimens[side];
@@ -150,31 +160,33 @@ bool CalculateManager::routeColourSpace(const Request& rq) {
       prepareSpaceEntry(c, base);
       computeSide(side, base, c);
     }
-    v = recordInCount(rq.record) ? records[rq.record].value[side][component] : kInvalidValue;
-  } else if (!rq.forSample) {
-    v = kInvalidValue;  // differences exist only on the sample side
-  } else {
+  } else if (rq.forSample) {
+    slot = kDifference;
     if (!(flags.spacePrepared && flags.computed[kDifference] && bothUsable(c))) {
       prepareSpaceEntry(c, base);
       computeDifference(base, c);
     }
-    v = recordInCount(rq.record) ? records[rq.record].value[kDifference][component]
-                                 : kInvalidValue;
   }
-  if (a == 1301) {
-    // Y of tristimulus data is not reported under the 10° observer; under 2° it may be
-    // reported in foot-lamberts.
-    if (m_settings.observer == kObserver10) {
-      const bool tristimulus = rq.code > 0 ? m_specimens[side].dataKind() == kTristimulus
-                                           : (m_specimens[kSample].dataKind() == kTristimulus ||
-                                              m_specimens[kTarget].dataKind() == kTristimulus);
-      if (tristimulus) v = kInvalidValue;
-    } else if (m_settings.observer == kObserver2 && m_settings.brightnessUnit != 0 &&
-               v != kInvalidValue) {
-      v /= kCandelaPerFootLambert;
+  const auto read = [&](int record) {
+    if (rq.code < 0 && !rq.forSample) return kInvalidValue;  // differences: sample side only
+    double v = recordInCount(record) ? records[record].value[slot][component] : kInvalidValue;
+    if (a == 1301) {
+      // Y of tristimulus data is not reported under the 10° observer; under 2° it may be
+      // reported in foot-lamberts.
+      if (m_settings.observer == kObserver10) {
+        const bool tristimulus = rq.code > 0 ? m_specimens[side].dataKind() == kTristimulus
+                                             : (m_specimens[kSample].dataKind() == kTristimulus ||
+                                                m_specimens[kTarget].dataKind() == kTristimulus);
+        if (tristimulus) v = kInvalidValue;
+      } else if (m_settings.observer == kObserver2 && m_settings.brightnessUnit != 0 &&
+                 v != kInvalidValue) {
+        v /= kCandelaPerFootLambert;
+      }
     }
-  }
-  *rq.value = v;
+    return v;
+  };
+  *rq.value = read(rq.record);
+  if (record1Value != nullptr) *record1Value = read(1);
   return true;
 }
 

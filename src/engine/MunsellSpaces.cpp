@@ -129,8 +129,15 @@ bool CalculateManager::routeMunsellItem(const Request& rq) {
   // Kept under the first condition whatever condition is named; no condition check.
   const int base = rq.code - rq.code % 100;
   const Side side = rq.forSample ? kSample : kTarget;
-  prepareSpaceEntry(0, base);
-  computeMunsell(side, base);
+  // A side already computed from reflectance data (for which a source always exists) is read
+  // straight from the cache.
+  const EntryFlags& flags = m_cache->flags(0, base);
+  const SpecimenStore& specimen = m_specimens[side];
+  if (!(flags.spacePrepared && flags.computed[side] && specimen.holdsRecords() &&
+        specimen.dataKind() == kReflectance)) {
+    prepareSpaceEntry(0, base);
+    computeMunsell(side, base);
+  }
   *rq.value = readSpaceValue(0, base, rq.record, side, rq.code % 100 - 1);
   return true;
 }

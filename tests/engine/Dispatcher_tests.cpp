@@ -164,6 +164,59 @@ TEST(DispatcherTest, DifferencesAreSampleOnly) {
   }
 }
 
+// Both records of an id asked at once give what asking record 0 and then record 1 gives, from the
+// same state: the same values, the same invalid values, and no value left unset.
+TEST(DispatcherTest, PairOfRecordsMatchesOneRecordAtATime) {
+  struct Case {
+    const char* name;
+    void (*prepare)(CalculateManager&);
+  };
+  const Case kCases[] = {
+      {"both specimens, two records", [](CalculateManager& m) { qcSetup(m); }},
+      {"record count 1",
+       [](CalculateManager& m) {
+         qcSetup(m);
+         m.updateColorSpaceList(BANK_DEFAULT, 1);
+       }},
+      {"third condition not set",
+       [](CalculateManager& m) {
+         qcSetup(m);
+         select(m, 2, {4, 1});
+       }},
+      {"sample cleared",
+       [](CalculateManager& m) {
+         qcSetup(m);
+         m.clearSampleData();
+       }},
+      {"brightness in foot-lamberts",
+       [](CalculateManager& m) {
+         qcSetup(m);
+         m.setBrightnessUnit(1);
+       }},
+  };
+  const int kIds[] = {11001,  11101,  -11101, 21202,  -31203, 11301,  -11301, 11221,  -11123,
+                      11603,  -11653, -11662, -16000, -16001, -16151, -16203, -26253, -16006,
+                      -16102, -16020, -12130, 22100,  32100,  -16301, 12201,  11701,  -14005};
+  for (const Case& c : kCases) {
+    for (const bool target : {false, true}) {
+      Engine pair;
+      Engine single;
+      c.prepare(*pair);
+      c.prepare(*single);
+      for (int id : kIds) {
+        double p0 = kUnsetValue;
+        double p1 = kUnsetValue;
+        EXPECT_TRUE(pair->calculateItemPair(target ? 1 : 0, id, &p0, &p1));
+        const double s0 = item(*single, target, 0, id);
+        const double s1 = item(*single, target, 1, id);
+        EXPECT_EQ(p0, s0) << c.name << ", target " << target << ", id " << id;
+        EXPECT_EQ(p1, s1) << c.name << ", target " << target << ", id " << id;
+        EXPECT_NE(p0, kUnsetValue) << c.name << ", id " << id;
+      }
+    }
+  }
+}
+
 TEST(SettingsTest, ObserverAndIlluminantSelection) {
   Engine m;
   select(*m, 10, {4, 1});
