@@ -9,28 +9,13 @@
 #include <vector>
 
 #include "engine/CalculateManager.h"
+#include "refdata/TempFolder.h"
 #include "tintrate/TintrateControl.h"
 
 namespace enginetest {
 
 /// A new empty folder under the system's temporary directory, removed with the object.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tintrate-engine-XXXXXX");
-    if (mkdtemp(pattern.data()) != nullptr) m_path = pattern + "/";
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return m_path; }
-
- private:
-  std::string m_path;
-};
+using TempFolder = tintrate::testing::TempFolder;
 
 /// An ItemIterator over a list of ids, as a host implements it.
 class ListIterator : public ItemIterator {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineTestSupport.h"
 #include "tintrate/TintrateControl.h"
 
 namespace {
@@ -19,21 +20,7 @@ namespace {
 using tintrate::kInvalidValue;
 using tintrate::kUnsetValue;
 
-class ListIterator : public ItemIterator {
- public:
-  explicit ListIterator(std::vector<int> ids) : m_ids(std::move(ids)) {}
-  void moveFirst() override { m_at = 0; }
-  ItemMap nextItem() override {
-    ItemMap m;
-    if (m_at < m_ids.size()) m.id = m_ids[m_at++];
-    return m;
-  }
-  std::int32_t isDone() override { return m_at >= m_ids.size() ? 1 : 0; }
-
- private:
-  std::vector<int> m_ids;
-  std::size_t m_at = 0;
-};
+using enginetest::ListIterator;
 
 std::vector<double> spectrum(double shift) {
   std::vector<double> v;
