@@ -164,9 +164,9 @@ int codeOf(int id) { return isConditionId(id) ? id % kConditionStep : id; }
 int conditionOf(int id) { return isConditionId(id) ? std::abs(id) / kConditionStep : 0; }
 bool isMetamerismIndex(int id) { return isConditionId(id) && codeOf(id) == kMetamerismCode; }
 
-std::vector<int> resolveItems(const Catalogue& catalogue, const std::string& spec,
+std::vector<int> resolveItems(const Catalogue& catalogue, const std::string& argument,
                               int conditionCount) {
-  const std::string text(trim(spec));
+  const std::string text(trim(argument));
   if (text.empty()) throw InputError("--items: empty item");
   int id = 0;
   if (parseInt(text, id)) {

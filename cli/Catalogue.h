@@ -75,10 +75,10 @@ int conditionOf(int id);
 /// The metamerism index (code 2100) compares condition 1 with the id's condition.
 bool isMetamerismIndex(int id);
 
-/// Item ids from specs: an item id (11101, −16001, 450), or a short name optionally followed by
-/// "@N" for condition N; a short name alone stands for every selected condition (conditions
-/// 2.. for the metamerism index). Throws InputError.
-std::vector<int> resolveItems(const Catalogue& catalogue, const std::string& spec,
+/// Item ids from one item argument: an item id (11101, −16001, 450), or a short name
+/// optionally followed by "@N" for condition N; a short name alone stands for every selected
+/// condition (conditions 2.. for the metamerism index). Throws InputError.
+std::vector<int> resolveItems(const Catalogue& catalogue, const std::string& argument,
                               int conditionCount);
 
 /// The heading of an item in reports: its short name, or "#id" when the catalogue has none.

@@ -54,12 +54,12 @@ void parseCmc(const std::string& text, float& l, float& c) {
   c = static_cast<float>(dc);
 }
 
-void addTolerances(const Catalogue& catalogue, const std::vector<std::string>& specs,
+void addTolerances(const Catalogue& catalogue, const std::vector<std::string>& arguments,
                    RunSetup& setup) {
   const int conditions = static_cast<int>(setup.conditions.illuminants.size());
-  if (specs.empty()) setup.tolerances.push_back({kDefaultToleranceId, kDefaultTolerance});
-  for (const std::string& spec : specs) {
-    for (const Tolerance& t : parseTolerance(catalogue, spec, conditions)) {
+  if (arguments.empty()) setup.tolerances.push_back({kDefaultToleranceId, kDefaultTolerance});
+  for (const std::string& argument : arguments) {
+    for (const Tolerance& t : parseTolerance(catalogue, argument, conditions)) {
       setup.tolerances.push_back(t);
     }
   }
@@ -205,8 +205,8 @@ int runCompare(const CompareOptions& options) {
   if (options.items.empty()) {
     setup.items = defaultItems(conditions);
   } else {
-    for (const std::string& spec : options.items) {
-      for (const int id : resolveItems(catalogue, spec, conditions)) setup.items.push_back(id);
+    for (const std::string& argument : options.items) {
+      for (const int id : resolveItems(catalogue, argument, conditions)) setup.items.push_back(id);
     }
   }
   addTolerances(catalogue, options.report.tolerances, setup);

@@ -120,16 +120,16 @@ std::vector<int> defaultItems(int conditionCount) {
   return ids;
 }
 
-std::vector<Tolerance> parseTolerance(const Catalogue& catalogue, const std::string& spec,
+std::vector<Tolerance> parseTolerance(const Catalogue& catalogue, const std::string& text,
                                       int conditionCount) {
-  const std::size_t equals = spec.rfind('=');
+  const std::size_t equals = text.rfind('=');
   double limit = 0.0;
-  if (equals == std::string::npos || !parseDouble(spec.substr(equals + 1), limit) || limit < 0) {
-    throw InputError("--tolerance: expected ITEM=VALUE with a non-negative number, got \"" + spec +
+  if (equals == std::string::npos || !parseDouble(text.substr(equals + 1), limit) || limit < 0) {
+    throw InputError("--tolerance: expected ITEM=VALUE with a non-negative number, got \"" + text +
                      "\"");
   }
   std::vector<Tolerance> tolerances;
-  for (const int id : resolveItems(catalogue, spec.substr(0, equals), conditionCount)) {
+  for (const int id : resolveItems(catalogue, text.substr(0, equals), conditionCount)) {
     tolerances.push_back({id, limit});
   }
   return tolerances;

@@ -20,7 +20,7 @@ struct Tolerance {
 };
 
 /// Parses "ITEM=VALUE" (ITEM as for resolveItems). Throws InputError.
-std::vector<Tolerance> parseTolerance(const Catalogue& catalogue, const std::string& spec,
+std::vector<Tolerance> parseTolerance(const Catalogue& catalogue, const std::string& text,
                                       int conditionCount);
 
 struct RunSetup {
