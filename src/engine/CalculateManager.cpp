@@ -16,6 +16,17 @@ using tintrate::engine::kTarget;
 using tintrate::engine::Settings;
 using tintrate::engine::SpecimenStore;
 
+namespace {
+
+// One record's three parametric factors (kL, kC, kH) of CIE94 or CIEDE2000.
+void setFactors(float* record, float kL, float kC, float kH) {
+  record[0] = kL;
+  record[1] = kC;
+  record[2] = kH;
+}
+
+}  // namespace
+
 CalculateManager::CalculateManager()
     : CalculateManager(tintrate::platform::hostExecutableFolder()) {}
 
@@ -53,35 +64,23 @@ void CalculateManager::setUserWhitePoint(const double* xyz) {
 void CalculateManager::setBrightnessUnit(int unit) { m_settings.brightnessUnit = unit; }
 
 void CalculateManager::setDeltaE94(const float& kL, const float& kC, const float& kH) {
-  float* f = m_settings.deltaE94[0];
-  f[0] = kL;
-  f[1] = kC;
-  f[2] = kH;
+  setFactors(m_settings.deltaE94[0], kL, kC, kH);
 }
 
 void CalculateManager::setDeltaE94(const float& kL0, const float& kC0, const float& kH0,
                                    const float& kL1, const float& kC1, const float& kH1) {
-  setDeltaE94(kL0, kC0, kH0);
-  float* f = m_settings.deltaE94[1];
-  f[0] = kL1;
-  f[1] = kC1;
-  f[2] = kH1;
+  setFactors(m_settings.deltaE94[0], kL0, kC0, kH0);
+  setFactors(m_settings.deltaE94[1], kL1, kC1, kH1);
 }
 
 void CalculateManager::setDeltaE00(const float& kL, const float& kC, const float& kH) {
-  float* f = m_settings.deltaE00[0];
-  f[0] = kL;
-  f[1] = kC;
-  f[2] = kH;
+  setFactors(m_settings.deltaE00[0], kL, kC, kH);
 }
 
 void CalculateManager::setDeltaE00(const float& kL0, const float& kC0, const float& kH0,
                                    const float& kL1, const float& kC1, const float& kH1) {
-  setDeltaE00(kL0, kC0, kH0);
-  float* f = m_settings.deltaE00[1];
-  f[0] = kL1;
-  f[1] = kC1;
-  f[2] = kH1;
+  setFactors(m_settings.deltaE00[0], kL0, kC0, kH0);
+  setFactors(m_settings.deltaE00[1], kL1, kC1, kH1);
 }
 
 void CalculateManager::setCmc(const float& l, const float& c, float /*unused*/) {

@@ -170,49 +170,35 @@ int CalculateStatistics::getAverage(const int& set, const int& id, double& resul
   return r.count;
 }
 
-int CalculateStatistics::getVariance(const int& set, const int& id, double& result) {
-  if (!IsStatistics(id, set)) {
-    result = kInvalidValue;
-    return 0;
-  }
+const StatisticsRecord* CalculateStatistics::recordWithVariance(int set, int id, int& count) {
+  count = 0;
+  if (!IsStatistics(id, set)) return nullptr;
   StatisticsRecord& r = record(set, id, false);
-  if (r.count < 2) {
-    result = kInvalidValue;
-    return r.count;
-  }
+  count = r.count;
+  if (r.count < 2) return nullptr;
   updateVariance(set, r);
-  result = r.variance;
-  return r.count;
+  return &r;
+}
+
+int CalculateStatistics::getVariance(const int& set, const int& id, double& result) {
+  int count = 0;
+  const StatisticsRecord* r = recordWithVariance(set, id, count);
+  result = r != nullptr ? r->variance : kInvalidValue;
+  return count;
 }
 
 int CalculateStatistics::getStdDiv(const int& set, const int& id, double& result) {
-  if (!IsStatistics(id, set)) {
-    result = kInvalidValue;
-    return 0;
-  }
-  StatisticsRecord& r = record(set, id, false);
-  if (r.count < 2) {
-    result = kInvalidValue;
-    return r.count;
-  }
-  updateVariance(set, r);
-  result = r.standardDeviation;
-  return r.count;
+  int count = 0;
+  const StatisticsRecord* r = recordWithVariance(set, id, count);
+  result = r != nullptr ? r->standardDeviation : kInvalidValue;
+  return count;
 }
 
 int CalculateStatistics::get3StdDiv(const int& set, const int& id, double& result, bool positive) {
-  if (!IsStatistics(id, set)) {
-    result = kInvalidValue;
-    return 0;
-  }
-  StatisticsRecord& r = record(set, id, false);
-  if (r.count < 2) {
-    result = kInvalidValue;
-    return r.count;
-  }
-  updateVariance(set, r);
-  result = (positive ? 3.0 : -3.0) * r.standardDeviation;
-  return r.count;
+  int count = 0;
+  const StatisticsRecord* r = recordWithVariance(set, id, count);
+  result = r != nullptr ? (positive ? 3.0 : -3.0) * r->standardDeviation : kInvalidValue;
+  return count;
 }
 
 int CalculateStatistics::getNGCount(const int& set, const int& id, double& result) {

@@ -86,6 +86,9 @@ class CalculateStatistics {
   tintrate::StatisticsRecord& record(int set, int id, bool resetsStyle);
   /// Recomputes sumOfSquaredDeviations, variance and standardDeviation with the set's style.
   void updateVariance(int set, tintrate::StatisticsRecord& r);
+  // The record of a variance getter with its variance up to date; null when the id is not a
+  // statistics id or fewer than two values were added. `count` is what the getter returns.
+  const tintrate::StatisticsRecord* recordWithVariance(int set, int id, int& count);
 
   std::array<StatisticsSet, kLastSet> m_sets;
 };
