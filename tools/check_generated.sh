@@ -1,10 +1,10 @@
 #!/bin/sh
 # Runs every table generator on the reference data into a temporary folder and checks that it
 # reproduces the committed generated sources byte for byte. Skipped (exit 77) without the data.
-# Usage: tools/check_generated.sh [DATA_DIR]   (default: ../shared/data from the project root)
+# Usage: tools/check_generated.sh [DATA_DIR]   (default: data/ in the project root)
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-DATA=${1:-$ROOT/../shared/data}
+DATA=${1:-$ROOT/data}
 if [ ! -d "$DATA" ]; then
   echo "check_generated: no reference data at $DATA, skipped"
   exit 77

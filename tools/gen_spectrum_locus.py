@@ -2,7 +2,7 @@
 """Generates src/routines/tables/SpectrumLocus.h: the CIE 1931 2-degree and CIE 1964 10-degree
 spectrum loci, 380-720 nm at 5 nm, as integer chromaticities x*100000, y*100000.
 
-Usage: python3 tools/gen_spectrum_locus.py ../shared/data [output]
+Usage: python3 tools/gen_spectrum_locus.py data [output]
 
 The chromaticities x = xbar/(xbar+ybar+zbar), y = ybar/(xbar+ybar+zbar) are computed in decimal
 arithmetic from the 1-nm colour-matching functions (CIE 018:2019 / ISO/CIE 11664-1) and rounded
