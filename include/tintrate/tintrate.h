@@ -1,5 +1,6 @@
 // Tintrate: the whole public API.
 #pragma once
 
+#include "tintrate/BatchComparison.h"
 #include "tintrate/CalculateRoutine.h"
 #include "tintrate/TintrateControl.h"

@@ -1,0 +1,119 @@
+// One worker's engine state: the batch's settings applied to a private CalculateManager, and the
+// item loop of the facade's tintrate() for record 0 of one side.
+#include "batch/BatchEngine.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/HostFolder.h"
+
+namespace tintrate::batch {
+
+namespace {
+
+constexpr int kReflectanceKind = 1;
+constexpr int kGridPitch = 10;      // nm
+constexpr int kGridStart = 360;     // nm
+constexpr int kGridEnd = 780;       // nm
+constexpr int kTag = 0;             // record tag of every specimen
+constexpr int kFirstCondition = 1;  // tristimulus values are entered under condition 1
+constexpr std::size_t kMaxConditions = 3;
+
+// The ids the facade's tintrate(isTarget, items) passes to the dispatcher: condition ids and
+// the wavelength and spectral ids with either sign.
+bool isPassedOn(int id) {
+  return id > 10000 || id < -10000 || (id >= 301 && id <= 999) || (id >= -999 && id <= -301);
+}
+
+// ItemIterator over a fixed list of ids, for setObserverAndIlluminant().
+class IdIterator final : public ItemIterator {
+ public:
+  explicit IdIterator(std::vector<int> ids) : m_ids(std::move(ids)) {}
+  void moveFirst() override { m_position = 0; }
+  ItemMap nextItem() override {
+    ItemMap item;
+    if (m_position < m_ids.size()) item.id = m_ids[m_position++];
+    return item;
+  }
+  std::int32_t isDone() override { return m_position >= m_ids.size() ? 1 : 0; }
+
+ private:
+  std::vector<int> m_ids;
+  std::size_t m_position = 0;
+};
+
+}  // namespace
+
+BatchEngine::BatchEngine(const BatchSettings& settings)
+    : m_manager(std::make_unique<CalculateManager>(
+          settings.folder.empty() ? platform::hostExecutableFolder() : settings.folder)),
+      m_items(settings.items),
+      m_observer(settings.observer) {
+  std::vector<int> illuminants(
+      settings.illuminants.begin(),
+      settings.illuminants.begin() +
+          static_cast<std::ptrdiff_t>(std::min(settings.illuminants.size(), kMaxConditions)));
+  IdIterator observers({settings.observer});
+  IdIterator conditions(illuminants);
+  m_manager->setObserverAndIlluminant(&observers, &conditions);
+  m_firstIlluminant = illuminants.empty() ? 0 : illuminants.front();
+  m_manager->setCmc(settings.cmcL, settings.cmcC, settings.cmcL, settings.cmcC);
+  const float* e94 = settings.deltaE94;
+  const float* e00 = settings.deltaE00;
+  m_manager->setDeltaE94(e94[0], e94[1], e94[2], e94[0], e94[1], e94[2]);
+  m_manager->setDeltaE00(e00[0], e00[1], e00[2], e00[0], e00[1], e00[2]);
+  m_buffer.reserve(BatchComparison::kSpectrumPoints);
+}
+
+void BatchEngine::enter(bool target, InputKind kind, const double* values) {
+  const auto side = target ? engine::kTarget : engine::kSample;
+  m_buffer.assign(values, values + pointsOf(kind));
+  if (target) {
+    m_manager->clearTargetData();
+  } else {
+    m_manager->clearSampleData();
+  }
+  if (kind == InputKind::kSpectrum) {
+    m_manager->setSpecimenData(side, kReflectanceKind, kGridPitch, kGridStart, kGridEnd, kTag,
+                               m_buffer, kTag, nullptr);
+  } else {
+    m_manager->setSpecimenData(side, kFirstCondition, m_observer, m_firstIlluminant, kTag, m_buffer,
+                               kTag, nullptr);
+  }
+}
+
+void BatchEngine::ask(bool target, double* results) {
+  const int isTarget = target ? 1 : 0;
+  for (std::size_t i = 0; i < m_items.size(); ++i) {
+    const int id = m_items[i];
+    double value = kUnsetValue;
+    if (isPassedOn(id)) m_manager->calculateItem(isTarget, 0, id, &value);
+    // An id that names nothing leaves the value unset: it cannot be computed.
+    results[i] = value == kUnsetValue ? kInvalidValue : value;
+  }
+}
+
+void BatchEngine::enterStandard(InputKind kind, const double* standard) {
+  const std::size_t n = pointsOf(kind);
+  // Compared byte for byte: -0.0 and 0.0 (or two NaNs) are different inputs.
+  if (!m_standard.empty() && m_standardKind == kind &&
+      std::memcmp(standard, m_standard.data(), n * sizeof(double)) == 0) {
+    return;
+  }
+  enter(true, kind, standard);
+  m_standard.assign(standard, standard + n);
+  m_standardKind = kind;
+}
+
+void BatchEngine::standardValues(double* results) { ask(true, results); }
+
+void BatchEngine::compare(InputKind kind, const double* samples, std::size_t count,
+                          double* results) {
+  const std::size_t n = pointsOf(kind);
+  for (std::size_t s = 0; s < count; ++s) {
+    enter(false, kind, samples + s * n);
+    ask(false, results + s * m_items.size());
+  }
+}
+
+}  // namespace tintrate::batch

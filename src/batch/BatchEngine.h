@@ -1,0 +1,49 @@
+// One worker's engine state for batch comparisons: its own CalculateManager configured with the
+// batch's settings, the standard last entered as the target, and the buffers of one sample.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "engine/CalculateManager.h"
+#include "tintrate/BatchComparison.h"
+
+namespace tintrate::batch {
+
+/// Kind of specimen data a block holds.
+enum class InputKind { kSpectrum, kTristimulus };
+
+/// Values per specimen of a kind.
+constexpr std::size_t pointsOf(InputKind kind) {
+  return kind == InputKind::kSpectrum ? BatchComparison::kSpectrumPoints
+                                      : BatchComparison::kTristimulusPoints;
+}
+
+class BatchEngine {
+ public:
+  /// Builds the engine (reads the customisation and user-illuminant files of the folder) and
+  /// applies the settings. Must run on the thread that owns the batch, not on a worker.
+  explicit BatchEngine(const BatchSettings& settings);
+
+  /// Enters `standard` as the target unless it is the one entered last.
+  void enterStandard(InputKind kind, const double* standard);
+  /// The target side's values of the items (the standard must be entered).
+  void standardValues(double* results);
+  /// Enters each sample of [first, first + count) and writes its row of item values.
+  void compare(InputKind kind, const double* samples, std::size_t count, double* results);
+
+ private:
+  void enter(bool target, InputKind kind, const double* values);
+  void ask(bool target, double* results);
+
+  std::unique_ptr<CalculateManager> m_manager;
+  std::vector<int> m_items;
+  int m_observer = 0;
+  int m_firstIlluminant = 0;
+  InputKind m_standardKind = InputKind::kSpectrum;
+  std::vector<double> m_standard;  // the values entered as the target, empty: none
+  std::vector<double> m_buffer;    // one specimen's values as the engine takes them
+};
+
+}  // namespace tintrate::batch
