@@ -1,6 +1,7 @@
 // Tintrate: the whole public API.
 #pragma once
 
+#include "tintrate/ArrayRoutines.h"
 #include "tintrate/BatchComparison.h"
 #include "tintrate/CalculateRoutine.h"
 #include "tintrate/TintrateControl.h"
