@@ -9,6 +9,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -81,6 +83,7 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 bool parseWavelength(std::string_view text, int& nm) {
   double value = 0.0;
   if (!parseDouble(text, value)) return false;
+  if (!(value >= INT_MIN && value <= INT_MAX)) return false;
   if (value != static_cast<double>(static_cast<int>(value))) return false;
   nm = static_cast<int>(value);
   return true;
@@ -354,7 +357,12 @@ RawData readCgats(const std::string& path, const std::string& text) {
     }
   }
 
-  const int rows = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
+  const double sets = cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS");
+  if (!(sets >= 0.0 && sets <= INT_MAX) || sets != std::trunc(sets)) {
+    throw InputError(path, dataLine,
+                     "NUMBER_OF_SETS " + formatShortest(sets) + " is not a count of data sets");
+  }
+  const int rows = static_cast<int>(sets);
   for (int row = 0; row < rows; ++row) {
     RawSpecimen specimen;
     specimen.line = dataLine > 0 ? dataLine + 1 + row : 0;
@@ -389,15 +397,19 @@ RawData readRaw(const std::string& path) {
   return looksLikeCgats(text) ? readCgats(path, text) : readCsv(path, text);
 }
 
-// Rising wavelengths in equal steps; returns the pitch.
-int checkEvenSteps(const RawData& raw) {
+// Rising wavelengths in equal steps; returns the pitch (64-bit: the difference of two
+// wavelengths of the int range may exceed it).
+long long checkEvenSteps(const RawData& raw) {
   if (raw.wavelengths.size() < 2) {
     throw InputError(raw.file, raw.wavelengthLines.empty() ? 0 : raw.wavelengthLines[0],
                      "a spectrum needs at least two wavelengths");
   }
-  const int pitch = raw.wavelengths[1] - raw.wavelengths[0];
+  const auto step = [&](std::size_t i) {
+    return static_cast<long long>(raw.wavelengths[i]) - raw.wavelengths[i - 1];
+  };
+  const long long pitch = step(1);
   for (std::size_t i = 1; i < raw.wavelengths.size(); ++i) {
-    if (raw.wavelengths[i] - raw.wavelengths[i - 1] != pitch || pitch <= 0) {
+    if (step(i) != pitch || pitch <= 0) {
       throw InputError(
           raw.file, raw.wavelengthLines[i],
           "wavelengths must rise in equal steps: " + std::to_string(raw.wavelengths[i]) +
@@ -418,7 +430,7 @@ std::vector<Specimen> readSpecimens(const std::string& path, const ReadOptions& 
     }
     return specimens;
   }
-  const int pitch = checkEvenSteps(raw);
+  const long long pitch = checkEvenSteps(raw);
   const int start = raw.wavelengths.front();
   const int end = raw.wavelengths.back();
   if (pitch != kGridPitch) {
@@ -458,7 +470,7 @@ std::vector<Specimen> readSpecimens(const std::string& path, const ReadOptions& 
 std::vector<double> readIlluminantSpd(const std::string& path) {
   const RawData raw = readRaw(path);
   if (!raw.spectral) throw InputError(path, 0, "the file holds no spectral data");
-  const int pitch = checkEvenSteps(raw);
+  const long long pitch = checkEvenSteps(raw);
   if (pitch != kSpdPitch) {
     throw InputError(path, raw.wavelengthLines[1],
                      "an illuminant needs values at 5 nm; this file has a pitch of " +

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "Numbers.h"
 #include "tintrate/CalculateRoutine.h"
@@ -69,6 +70,20 @@ double niceStep(double span, int count) {
   return 10.0 * magnitude;
 }
 
+// Grid positions first, first + step, ... up to `last`; at most kMaxGridLines of them and none
+// that repeats the previous one (a step below the spacing of doubles near `first`).
+constexpr int kMaxGridLines = 64;
+std::vector<double> gridPositions(double first, double last, double step) {
+  std::vector<double> positions;
+  for (int k = 0; k < kMaxGridLines; ++k) {
+    const double at = first + k * step;
+    if (!(at <= last)) break;
+    if (!positions.empty() && at == positions.back()) break;
+    positions.push_back(at);
+  }
+  return positions;
+}
+
 bool valid(const std::array<double, 3>& v) {
   return std::all_of(v.begin(), v.end(), [](double x) { return x != kInvalidValue; });
 }
@@ -117,7 +132,7 @@ std::string curvesPanel(const Report& report) {
     svg += line(x(nm), top, x(nm), top + height, "stroke=\"#e4e4e4\"");
     svg += text(x(nm), top + height + 16, formatFixed(nm, 0));
   }
-  for (double r = 0; r <= yMax + 1e-9; r += yStep) {
+  for (const double r : gridPositions(0.0, yMax + 1e-9, yStep)) {
     svg += line(left, y(r), left + width, y(r), "stroke=\"#e4e4e4\"");
     svg += text(left - 6, y(r) + 4, formatShortest(roundTo(r, 3)), "end");
   }
@@ -187,11 +202,11 @@ std::string planePanel(const Report& report) {
   const auto x = [&](double a) { return left + (a - aMin) / (2 * reach) * size; };
   const auto y = [&](double b) { return top + (bMax - b) / (2 * reach) * size; };
 
-  for (double a = std::ceil(aMin / step) * step; a <= a0 + reach + 1e-9; a += step) {
+  for (const double a : gridPositions(std::ceil(aMin / step) * step, a0 + reach + 1e-9, step)) {
     svg += line(x(a), top, x(a), top + size, "stroke=\"#e4e4e4\"");
     svg += text(x(a), top + size + 16, formatShortest(roundTo(a, 3)));
   }
-  for (double b = std::ceil((b0 - reach) / step) * step; b <= bMax + 1e-9; b += step) {
+  for (const double b : gridPositions(std::ceil((b0 - reach) / step) * step, bMax + 1e-9, step)) {
     svg += line(left, y(b), left + size, y(b), "stroke=\"#e4e4e4\"");
     svg += text(left - 6, y(b) + 4, formatShortest(roundTo(b, 3)), "end");
   }

@@ -1,5 +1,6 @@
 #!/bin/sh
 # Builds the library and the whole test suite with AddressSanitizer and UndefinedBehaviorSanitizer
+# including float-cast-overflow (a double converted to an integer it does not fit)
 # (-DTINTRATE_SANITIZE=ON, -O1) in build-asan and runs the tests; any finding fails the run. The
 # install check is left to the normal build: a consumer built without the sanitizers cannot load
 # a sanitized library.

@@ -236,7 +236,7 @@ short MunsellRoutine::convert(const double* lch, double* out, int flag,
   out[0] = out[1] = out[2] = 0.0;
   const double L = lch[0], C = lch[1], h = lch[2];
   if (!std::isfinite(L) || !std::isfinite(C) || !std::isfinite(h) || std::fabs(L) > kMaxInput ||
-      C > kMaxInput || std::fabs(h) > kMaxHueInput) {
+      std::fabs(C) > kMaxInput || std::fabs(h) > kMaxHueInput) {
     return fail(out);
   }
 

@@ -601,6 +601,22 @@ TEST_F(CliTest, BadInputGivesAClearErrorAndStatusTwo) {
        "END_DATA_FORMAT\nNUMBER_OF_SETS 2\nBEGIN_DATA\n\"a\" 1 2\n\"b\" 1 many\nEND_DATA\n",
        {"compare", "word.cgats"},
        "word.cgats:9: not a number: \"many\" (SPEC_410)"},
+      {"CGATS count of sets beyond the int range",
+       "many.cgats",
+       "CGATS.17\nNUMBER_OF_FIELDS 3\nBEGIN_DATA_FORMAT\nSAMPLE_NAME SPEC_400 SPEC_410\n"
+       "END_DATA_FORMAT\nNUMBER_OF_SETS 22147500000\nBEGIN_DATA\n\"a\" 1 2\n\"b\" 1 3\nEND_DATA\n",
+       {"compare", "many.cgats"},
+       "many.cgats:7: NUMBER_OF_SETS 22147500000 is not a count of data sets"},
+      {"wavelength beyond the int range",
+       "far.csv",
+       "nm,std,s1\n1e30,10,11\n410,10,11\n",
+       {"compare", "far.csv"},
+       "far.csv:2: not a wavelength in nm: \"1e30\""},
+      {"wavelengths whose difference leaves the int range",
+       "apart.csv",
+       "nm,std,s1\n2000000000,10,11\n-2000000000,10,11\n",
+       {"compare", "apart.csv"},
+       "apart.csv:3: wavelengths must rise in equal steps: -2000000000 nm follows 2000000000 nm"},
       {"CGATS without colour fields",
        "plain.cgats",
        "CGATS.17\nNUMBER_OF_FIELDS 2\nBEGIN_DATA_FORMAT\nSAMPLE_NAME RGB_R\nEND_DATA_FORMAT\n"
@@ -684,6 +700,32 @@ TEST_F(CliTest, SvgShowsTheCurvesSamplesAndEllipse) {
   const std::string xyzSvg = readFile(path("xyz.svg"));
   EXPECT_NE(xyzSvg.find("no spectral data"), std::string::npos);
   EXPECT_NE(xyzSvg.find("id=\"cmc-ellipse\""), std::string::npos);
+}
+
+// Colours far from the origin of a*b* with samples close to the standard: the grid step is
+// below the spacing of doubles there. The picture must still be finished (the run is bounded
+// in time and, outside sanitizer builds, in memory so that a regression fails instead of
+// exhausting the machine).
+TEST_F(CliTest, SvgOfFarOutColoursIsFinished) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const std::string bounded = "timeout 20";
+#else
+  const std::string bounded = "ulimit -v 2000000; timeout 20";
+#endif
+  const char* const kFiles[] = {
+      "name,X,Y,Z\nstd,40,42,-6.7e21\ns1,40,42,-6.7e21\n",
+      "name,X,Y,Z\nstd,-6.7e21,42,40\ns1,-6.7e21,42,40\ns2,-6.7e21,42.0001,40\n",
+  };
+  for (const char* content : kFiles) {
+    SCOPED_TRACE(content);
+    writeFile(path("far.csv"), content);
+    fs::remove(path("far.svg"));
+    const ToolRun r = run({"compare", "far.csv", "--svg", "far.svg"}, bounded);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string svg = readFile(path("far.svg"));
+    EXPECT_NE(svg.find("</svg>\n"), std::string::npos);
+    EXPECT_LT(svg.size(), 1000000u);
+  }
 }
 
 TEST(CmcEllipseTest, EveryPointOfTheEllipseIsAtTheTolerance) {
