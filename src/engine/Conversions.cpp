@@ -28,6 +28,17 @@ bool finiteTriple(const double* v) {
   return std::all_of(v, v + 3, [](double x) { return x != kInvalidValue && std::isfinite(x); });
 }
 
+// Runs `conversion` into a temporary XYZ and copies that into `xyz` only when the routine
+// succeeded with three finite values other than the invalid value; otherwise false and `xyz` is
+// left as it was (the inverse cube of a far-out L*a*b*, for one, overflows).
+template <typename Conversion>
+bool deliver(Conversion&& conversion, double* xyz) {
+  double result[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
+  if (conversion(result) == 0 || !finiteTriple(result)) return false;
+  std::copy(result, result + 3, xyz);
+  return true;
+}
+
 }  // namespace
 
 // The condition exists, has an illuminant, and matches the observer and illuminant given.
@@ -43,7 +54,7 @@ bool CalculateManager::convertYxyToXYZ(double* yxy, double* xyz, const int& cond
   if (yxy == nullptr || xyz == nullptr || !conditionMatches(condition, observer, illuminant)) {
     return false;
   }
-  return m_routine->YxyToXYZ(yxy, xyz) != 0;
+  return deliver([&](double* out) { return m_routine->YxyToXYZ(yxy, out); }, xyz);
 }
 
 bool CalculateManager::convertLabToXYZ(double* lab, double* xyz, const int& condition, int observer,
@@ -51,7 +62,8 @@ bool CalculateManager::convertLabToXYZ(double* lab, double* xyz, const int& cond
   if (lab == nullptr || xyz == nullptr || !conditionMatches(condition, observer, illuminant)) {
     return false;
   }
-  return m_routine->LabToXYZ(lab, xyz, m_settings.condition[condition - 1].white) != 0;
+  const double* white = m_settings.condition[condition - 1].white;
+  return deliver([&](double* out) { return m_routine->LabToXYZ(lab, out, white); }, xyz);
 }
 
 bool CalculateManager::convertLChToXYZ(double* lch, double* xyz, const int& condition, int observer,
@@ -60,8 +72,9 @@ bool CalculateManager::convertLChToXYZ(double* lch, double* xyz, const int& cond
     return false;
   }
   double lab[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
+  const double* white = m_settings.condition[condition - 1].white;
   return m_routine->LCHToLab(lch, lab) != 0 &&
-         m_routine->LabToXYZ(lab, xyz, m_settings.condition[condition - 1].white) != 0;
+         deliver([&](double* out) { return m_routine->LabToXYZ(lab, out, white); }, xyz);
 }
 
 bool CalculateManager::convertHLabToXYZ(double* hlab, double* xyz, const int& condition,
@@ -69,7 +82,8 @@ bool CalculateManager::convertHLabToXYZ(double* hlab, double* xyz, const int& co
   if (hlab == nullptr || xyz == nullptr || !conditionMatches(condition, observer, illuminant)) {
     return false;
   }
-  return m_routine->HLabToXYZ(hlab, xyz, m_settings.condition[condition - 1].white) != 0;
+  const double* white = m_settings.condition[condition - 1].white;
+  return deliver([&](double* out) { return m_routine->HLabToXYZ(hlab, out, white); }, xyz);
 }
 
 bool CalculateManager::convertYuvToXYZ(double* yuv, double* xyz, const int& condition, int observer,
@@ -77,26 +91,36 @@ bool CalculateManager::convertYuvToXYZ(double* yuv, double* xyz, const int& cond
   if (yuv == nullptr || xyz == nullptr || !conditionMatches(condition, observer, illuminant)) {
     return false;
   }
-  return m_routine->YuvToXYZ(yuv, xyz) != 0;
+  return deliver([&](double* out) { return m_routine->YuvToXYZ(yuv, out); }, xyz);
 }
 
 bool CalculateManager::convertYxyToXYZ(double* yxy, double* xyz) {
-  return yxy != nullptr && xyz != nullptr && m_routine->YxyToXYZ(yxy, xyz) != 0;
+  return yxy != nullptr && xyz != nullptr &&
+         deliver([&](double* out) { return m_routine->YxyToXYZ(yxy, out); }, xyz);
 }
 
 bool CalculateManager::convertLabToXYZ(double* lab, double* xyz) {
   // Without a table loaded by setObsIll there is no white point to convert with.
   return lab != nullptr && xyz != nullptr && m_settings.conversionLoaded &&
-         m_routine->LabToXYZ(lab, xyz, m_settings.conversion.white) != 0;
+         deliver(
+             [&](double* out) {
+               return m_routine->LabToXYZ(lab, out, m_settings.conversion.white);
+             },
+             xyz);
 }
 
 bool CalculateManager::convertHLabToXYZ(double* hlab, double* xyz) {
   return hlab != nullptr && xyz != nullptr && m_settings.conversionLoaded &&
-         m_routine->HLabToXYZ(hlab, xyz, m_settings.conversion.white) != 0;
+         deliver(
+             [&](double* out) {
+               return m_routine->HLabToXYZ(hlab, out, m_settings.conversion.white);
+             },
+             xyz);
 }
 
 bool CalculateManager::convertYuvToXYZ(double* yuv, double* xyz) {
-  return yuv != nullptr && xyz != nullptr && m_routine->YuvToXYZ(yuv, xyz) != 0;
+  return yuv != nullptr && xyz != nullptr &&
+         deliver([&](double* out) { return m_routine->YuvToXYZ(yuv, out); }, xyz);
 }
 
 // Three results at `at`: the values, or the invalid value when they could not be computed.

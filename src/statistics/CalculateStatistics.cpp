@@ -2,7 +2,9 @@
 // deviation, pass/fail counts and percentage, and non-uniformity (1 - min / max) * 100.
 #include "statistics/CalculateStatistics.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -31,9 +33,58 @@ bool isPass(int judgement) {
          judgement == CalculateStatistics::kJudgedPassKeepPercent;
 }
 
+/// A result that overflowed the range of doubles cannot be reported: the invalid value.
+double finiteOrInvalid(double value) { return std::isfinite(value) ? value : kInvalidValue; }
+
 double nonUniformityOf(const StatisticsRecord& r) {
   if (std::fabs(r.maximum) < kMinDivisor) return kInvalidValue;
-  return (1.0 - r.minimum / r.maximum) * 100.0;
+  return finiteOrInvalid((1.0 - r.minimum / r.maximum) * 100.0);
+}
+
+/// A power of two of the order of the largest magnitude of the record's values (above it, or
+/// 2^1023 at the top of the double range): dividing by it is exact and brings every value into
+/// (-2, 2).
+double scaleOf(const StatisticsRecord& r) {
+  int exponent = 0;
+  std::frexp(std::max(std::fabs(r.maximum), std::fabs(r.minimum)), &exponent);
+  return std::ldexp(1.0, std::min(exponent, std::numeric_limits<double>::max_exponent - 1));
+}
+
+/// The mean from the running sum of value * 0.001; where that sum overflowed, the same sum over
+/// the values divided by a power of two (exact) and the quotient scaled back.
+double meanOf(const StatisticsRecord& r) {
+  const double literal = r.scaledSum / r.count * kSumUnscale;
+  if (std::isfinite(literal)) return literal;
+  const double scale = scaleOf(r);
+  double sum = 0.0;
+  for (const double x : r.values) sum += x / scale * kSumScale;
+  return finiteOrInvalid(sum / r.count * kSumUnscale * scale);
+}
+
+/// The sum of squared deviations from the mean, divided by `divisor`, as the mantissa `scaled` and
+/// a power-of-two `scale` with variance = scaled * scale². Direct where the squares stay finite
+/// (the literal formula); otherwise every deviation is first divided by a power of two at least
+/// the largest magnitude, which is exact, so the standard deviation scale * sqrt(scaled) stays
+/// finite for values up to the largest double.
+struct ScaledVariance {
+  double sum = 0.0;  // sum of squared deviations; infinite when it overflows
+  double scaled = 0.0;
+  double scale = 1.0;
+};
+
+ScaledVariance varianceOf(const StatisticsRecord& r, int divisor) {
+  ScaledVariance v;
+  for (const double x : r.values) v.sum += (x - r.average) * (x - r.average);
+  if (std::isfinite(v.sum)) {
+    v.scaled = v.sum / divisor;
+    return v;
+  }
+  v.scale = scaleOf(r);
+  const double m = r.average / v.scale;
+  double sum = 0.0;
+  for (const double x : r.values) sum += (x / v.scale - m) * (x / v.scale - m);
+  v.scaled = sum / divisor;
+  return v;
 }
 
 }  // namespace
@@ -101,12 +152,12 @@ void CalculateStatistics::addData(const int& set, const int& id, const double& v
   if (value > r.maximum) r.maximum = value;
   if (value < r.minimum) r.minimum = value;
   r.scaledSum += value * kSumScale;
-  r.average = r.scaledSum / r.count * kSumUnscale;
+  r.average = meanOf(r);
   if (judgement != kJudgedPassKeepPercent && r.okCount >= 0) {
     r.okPercent = static_cast<double>(r.okCount) / r.count * 100.0;
   }
   r.nonUniformity = nonUniformityOf(r);
-  r.range = r.maximum - r.minimum;
+  r.range = finiteOrInvalid(r.maximum - r.minimum);
 }
 
 bool CalculateStatistics::IsStatistics(int id, int set) {
@@ -122,12 +173,11 @@ bool CalculateStatistics::IsStatistics(int id, int set) {
 }
 
 void CalculateStatistics::updateVariance(int set, StatisticsRecord& r) {
-  double sum = 0.0;
-  for (double v : r.values) sum += (v - r.average) * (v - r.average);
-  r.sumOfSquaredDeviations = sum;
   const int divisor = setAt(set).sample ? r.count - 1 : r.count;
-  r.variance = sum / divisor;
-  r.standardDeviation = r.variance > 0.0 ? std::sqrt(r.variance) : 0.0;
+  const ScaledVariance v = varianceOf(r, divisor);
+  r.sumOfSquaredDeviations = finiteOrInvalid(v.sum);
+  r.variance = finiteOrInvalid(v.scaled * v.scale * v.scale);
+  r.standardDeviation = finiteOrInvalid(v.scaled > 0.0 ? v.scale * std::sqrt(v.scaled) : 0.0);
 }
 
 int CalculateStatistics::getMax(const int& set, const int& id, double& result) {
@@ -156,7 +206,7 @@ int CalculateStatistics::getRange(const int& set, const int& id, double& result)
     return 0;
   }
   const StatisticsRecord& r = record(set, id, true);
-  result = r.count > 0 ? r.maximum - r.minimum : kInvalidValue;
+  result = r.count > 0 ? finiteOrInvalid(r.maximum - r.minimum) : kInvalidValue;
   return r.count;
 }
 
@@ -197,7 +247,9 @@ int CalculateStatistics::getStdDiv(const int& set, const int& id, double& result
 int CalculateStatistics::get3StdDiv(const int& set, const int& id, double& result, bool positive) {
   int count = 0;
   const StatisticsRecord* r = recordWithVariance(set, id, count);
-  result = r != nullptr ? (positive ? 3.0 : -3.0) * r->standardDeviation : kInvalidValue;
+  result = r != nullptr && r->standardDeviation != kInvalidValue
+               ? finiteOrInvalid((positive ? 3.0 : -3.0) * r->standardDeviation)
+               : kInvalidValue;
   return count;
 }
 

@@ -1,6 +1,11 @@
 // Direct conversions: the condition checks, the table of setObsIll, and the quick conversion.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "engine/EngineTestSupport.h"
 #include "refdata/ColourMatchingFunctions.h"
 
@@ -58,6 +63,56 @@ TEST(ConversionsTest, ConditionedConversionsCheckObserverAndIlluminant) {
   EXPECT_FALSE(m->convertYxyToXYZ(yxy, xyz, 1, 2, 4));  // y = 0
   double hlab[3] = {50.0, 5.0, 5.0};
   EXPECT_TRUE(m->convertHLabToXYZ(hlab, xyz, 2, 2, 1));
+}
+
+// Every direct conversion either succeeds with three finite values or fails and leaves the
+// output as it was: NaN, infinite or far-out inputs, in any of the three places.
+TEST(ConversionsTest, NonFiniteResultsAreRefused) {
+  Engine m;
+  select(*m, 2, {4, 1, 2});
+  m->setObsIll(2, 4);
+  using Form = std::function<bool(double*, double*)>;
+  const std::pair<const char*, Form> kForms[] = {
+      {"Yxy under condition 1",
+       [&](double* in, double* out) { return m->convertYxyToXYZ(in, out, 1, 2, 4); }},
+      {"Lab under condition 1",
+       [&](double* in, double* out) { return m->convertLabToXYZ(in, out, 1, 2, 4); }},
+      {"LCh under condition 2",
+       [&](double* in, double* out) { return m->convertLChToXYZ(in, out, 2, 2, 1); }},
+      {"Hunter Lab under condition 3",
+       [&](double* in, double* out) { return m->convertHLabToXYZ(in, out, 3, 2, 2); }},
+      {"Yu'v' under condition 1",
+       [&](double* in, double* out) { return m->convertYuvToXYZ(in, out, 1, 2, 4); }},
+      {"Yxy", [&](double* in, double* out) { return m->convertYxyToXYZ(in, out); }},
+      {"Lab with the loaded table",
+       [&](double* in, double* out) { return m->convertLabToXYZ(in, out); }},
+      {"Hunter Lab with the loaded table",
+       [&](double* in, double* out) { return m->convertHLabToXYZ(in, out); }},
+      {"Yu'v'", [&](double* in, double* out) { return m->convertYuvToXYZ(in, out); }},
+  };
+  const double kFarOut[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e300, 1e120, kInvalidValue};
+  const double kOrdinary[3] = {50.0, 0.3, 0.3};
+  for (const auto& [name, convert] : kForms) {
+    for (int place = 0; place < 3; ++place) {
+      for (const double v : kFarOut) {
+        double in[3] = {kOrdinary[0], kOrdinary[1], kOrdinary[2]};
+        in[place] = v;
+        double out[3] = {-1.0, -2.0, -3.0};
+        const bool ok = convert(in, out);
+        SCOPED_TRACE(std::string(name) + ", place " + std::to_string(place) + ", value " +
+                     std::to_string(v));
+        if (ok) {
+          for (const double x : out) {
+            EXPECT_TRUE(std::isfinite(x) && x != kInvalidValue) << x;
+          }
+        } else {
+          EXPECT_EQ(out[0], -1.0);
+          EXPECT_EQ(out[1], -2.0);
+          EXPECT_EQ(out[2], -3.0);
+        }
+      }
+    }
+  }
 }
 
 TEST(ConversionsTest, UnsetConditionConvertsNothing) {

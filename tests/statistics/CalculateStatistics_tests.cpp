@@ -2,7 +2,9 @@
 // sets, clearing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -156,6 +158,83 @@ TEST(CalculateStatisticsTest, VarianceInSampleAndPopulationStyle) {
     EXPECT_NEAR(r, 3.0 * sd, kTolerance) << c.name;
     EXPECT_EQ(stats.get3StdDiv(2, kId, r, false), n) << c.name;
     EXPECT_NEAR(r, -3.0 * sd, kTolerance) << c.name;
+  }
+}
+
+// Values up to the largest double: mean, range, variance, standard deviation, 3σ and
+// non-uniformity are the literal formulas (evaluated here in extended precision, relative
+// 1e-12), or the invalid value where the result itself exceeds the range of doubles.
+TEST(CalculateStatisticsTest, HugeValuesGiveTheFormulaOrTheInvalidValue) {
+  ASSERT_GT(std::numeric_limits<long double>::max_exponent, 2 * 1024)
+      << "the reference needs an extended exponent range";
+  struct Case {
+    const char* name;
+    std::vector<double> values;
+  };
+  const Case kCases[] = {
+      {"ordinary values", {2, 4, 4, 4, 5, 5, 7, 9}},
+      {"squares beyond the double range", {1e154, 3e154}},
+      {"spread of 1e200", {1e200, -1e200, 5e199, 2e200}},
+      {"near the largest double", {-1.7e308, 1.7e308, 1e308}},
+      {"range beyond the double range", {-1.7e308, 1.7e308}},
+      {"non-uniformity beyond the double range", {1e-30, -1e300}},
+      {"running sum beyond the double range", std::vector<double>(1100, 1.7e308)},
+      {"running sum beyond, then spread",
+       [] {
+         std::vector<double> v(1100, 1.7e308);
+         v.push_back(-1.5e308);
+         return v;
+       }()},
+  };
+  const auto expectOrInvalid = [](double actual, long double reference, const char* what,
+                                  const char* name) {
+    if (!(std::fabs(reference) <= std::numeric_limits<double>::max())) {
+      EXPECT_EQ(actual, kInvalidValue) << name << ": " << what;
+    } else {
+      ASSERT_NE(actual, kInvalidValue) << name << ": " << what;
+      EXPECT_NEAR(static_cast<long double>(actual), reference,
+                  1e-12L * std::fabs(reference) + 1e-300L)
+          << name << ": " << what;
+    }
+  };
+  for (const Case& c : kCases) {
+    for (const bool sample : {true, false}) {
+      CalculateStatistics stats;
+      for (const double v : c.values) stats.addData(3, kId, v, 0);
+      stats.setCalculateStyle(3, sample);
+      const int n = static_cast<int>(c.values.size());
+      long double sum = 0, lo = c.values[0], hi = c.values[0];
+      for (const double v : c.values) {
+        sum += v * 0.001L;
+        lo = std::min<long double>(lo, v);
+        hi = std::max<long double>(hi, v);
+      }
+      const long double mean = sum / n * 1000;
+      // The deviations are taken from the mean the statistics report, as the formula does.
+      double reported = 0.0;
+      stats.getAverage(3, kId, reported);
+      long double squares = 0;
+      for (const double v : c.values)
+        squares +=
+            (v - static_cast<long double>(reported)) * (v - static_cast<long double>(reported));
+      const long double variance = squares / (sample ? n - 1 : n);
+      const long double sd = std::sqrt(variance);
+      double r = 0.0;
+      EXPECT_EQ(stats.getAverage(3, kId, r), n) << c.name;
+      expectOrInvalid(r, mean, "mean", c.name);
+      EXPECT_EQ(stats.getRange(3, kId, r), n) << c.name;
+      expectOrInvalid(r, hi - lo, "range", c.name);
+      EXPECT_EQ(stats.getVariance(3, kId, r), n) << c.name;
+      expectOrInvalid(r, variance, "variance", c.name);
+      EXPECT_EQ(stats.getStdDiv(3, kId, r), n) << c.name;
+      expectOrInvalid(r, sd, "standard deviation", c.name);
+      EXPECT_EQ(stats.get3StdDiv(3, kId, r, true), n) << c.name;
+      expectOrInvalid(r, 3 * sd, "3 sigma", c.name);
+      EXPECT_EQ(stats.get3StdDiv(3, kId, r, false), n) << c.name;
+      expectOrInvalid(r, -3 * sd, "-3 sigma", c.name);
+      stats.getNonUniformity(3, kId, r);
+      expectOrInvalid(r, (1 - lo / hi) * 100, "non-uniformity", c.name);
+    }
   }
 }
 
