@@ -8,16 +8,11 @@
 #include <vector>
 
 #include "Catalogue.h"
+#include "ReportModel.h"
 #include "Specimens.h"
 #include "tintrate/TintrateControl.h"
 
 namespace tintrate::cli {
-
-/// A pass/fail limit on the absolute value of one item.
-struct Tolerance {
-  int id = 0;
-  double limit = 0.0;
-};
 
 /// Parses "ITEM=VALUE" (ITEM as for resolveItems). Throws InputError.
 std::vector<Tolerance> parseTolerance(const Catalogue& catalogue, const std::string& text,
@@ -42,26 +37,6 @@ struct SpecimenResult {
   std::array<double, 3> lch{};  ///< L*, C*, h under condition 1
   bool pass = true;
   std::vector<int> failed;  ///< ids of the tolerances not met
-};
-
-/// Summary of one item over the samples, from the library's statistics (kInvalidValue where
-/// the library keeps none).
-struct SummaryRow {
-  int id = 0;
-  int count = 0;
-  double mean = kInvalidValue;
-  double min = kInvalidValue;
-  double max = kInvalidValue;
-  double stdDev = kInvalidValue;
-  double passPercent = kInvalidValue;
-};
-
-struct ItemColumn {
-  int id = 0;
-  std::string heading;    ///< short name
-  std::string name;       ///< display name from the catalogue
-  std::string condition;  ///< "D65", "D65→A", or ""
-  int decimals = 2;
 };
 
 struct Report {

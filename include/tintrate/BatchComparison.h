@@ -25,11 +25,14 @@
 //   condition 1's observer and illuminant; only items of condition 1 (and those without a
 //   condition) can then be computed, as with the facade.
 //
+// Reference data: the constructor reads the customisation file and takes a copy of the three
+// user illuminants (those the facade holds when it exists, else those of the folder's
+// user-illuminant file); later changes to either do not reach the comparison.
+//
 // Threads: `threads` = 0 uses defaultThreadCount(). Each worker owns its engine state; the
-// reference data (built-in weighting tables, the user illuminants and customisation read when
-// the engines are built) are only read. A BatchComparison itself is used by one caller at a
-// time; separate BatchComparison objects may run on separate threads. Nothing here changes the
-// process locale or any other process-wide setting, and no member throws.
+// reference data are shared read-only, and no worker touches process-wide state. One
+// BatchComparison is used by one caller at a time; separate BatchComparison objects may run on
+// separate threads at once. No member throws.
 #pragma once
 
 #include <cstddef>

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "batch/BatchEngine.h"
+#include "platform/HostFolder.h"
 
 namespace tintrate {
 
@@ -20,12 +21,14 @@ using batch::InputKind;
 
 struct BatchComparison::Engines {
   BatchSettings settings;
+  batch::BatchReference reference;
   std::vector<std::unique_ptr<BatchEngine>> workers;
 
-  // At least `count` engines, built on the calling thread: building one reads the reference
-  // files, which no worker may do.
+  // At least `count` engines, all on the same reference data.
   void ensure(std::size_t count) {
-    while (workers.size() < count) workers.push_back(std::make_unique<BatchEngine>(settings));
+    while (workers.size() < count) {
+      workers.push_back(std::make_unique<BatchEngine>(settings, reference));
+    }
   }
 
   void run(InputKind kind, const double* standard, const double* samples, std::size_t count,
@@ -69,6 +72,8 @@ void BatchComparison::Engines::run(InputKind kind, const double* standard, const
 BatchComparison::BatchComparison(const BatchSettings& settings)
     : m_engines(std::make_unique<Engines>()) {
   m_engines->settings = settings;
+  m_engines->reference = batch::readBatchReference(
+      settings.folder.empty() ? platform::hostExecutableFolder() : settings.folder);
   m_engines->ensure(1);
 }
 

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/HostFolder.h"
-
 namespace tintrate::batch {
 
 namespace {
@@ -44,9 +42,9 @@ class IdIterator final : public ItemIterator {
 
 }  // namespace
 
-BatchEngine::BatchEngine(const BatchSettings& settings)
-    : m_manager(std::make_unique<CalculateManager>(
-          settings.folder.empty() ? platform::hostExecutableFolder() : settings.folder)),
+BatchEngine::BatchEngine(const BatchSettings& settings, const BatchReference& reference)
+    : m_manager(
+          std::make_unique<CalculateManager>(reference.customisation, reference.userIlluminants)),
       m_items(settings.items),
       m_observer(settings.observer) {
   std::vector<int> illuminants(

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "batch/BatchReference.h"
 #include "engine/CalculateManager.h"
 #include "tintrate/BatchComparison.h"
 
@@ -22,9 +23,9 @@ constexpr std::size_t pointsOf(InputKind kind) {
 
 class BatchEngine {
  public:
-  /// Builds the engine (reads the customisation and user-illuminant files of the folder) and
-  /// applies the settings. Must run on the thread that owns the batch, not on a worker.
-  explicit BatchEngine(const BatchSettings& settings);
+  /// Builds the engine on the shared reference data and applies the settings; reads no file
+  /// and changes no process-wide state.
+  BatchEngine(const BatchSettings& settings, const BatchReference& reference);
 
   /// Enters `standard` as the target unless it is the one entered last.
   void enterStandard(InputKind kind, const double* standard);

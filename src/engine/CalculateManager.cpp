@@ -43,6 +43,20 @@ CalculateManager::CalculateManager(const std::string& folder)
   clearSampleData();
 }
 
+CalculateManager::CalculateManager(
+    const tintrate::Customisation& customisation,
+    std::shared_ptr<const tintrate::UserIlluminantSlots> userIlluminants)
+    : m_customisation(customisation), m_cache(std::make_unique<tintrate::engine::SpaceCache>()) {
+  std::fill(std::begin(m_conversion), std::end(m_conversion), kInvalidValue);
+  m_catalogue.buildObserverList();
+  m_catalogue.buildIlluminantList();
+  m_catalogue.buildColorSpaceList();
+  m_routine = std::make_unique<CalculateRoutine>();
+  m_weights = std::make_unique<tintrate::WeightManager>(std::move(userIlluminants));
+  clearTargetData();
+  clearSampleData();
+}
+
 CalculateManager::~CalculateManager() {
   // The weighting tables go first, then the formulas, then the containers.
   m_weights.reset();

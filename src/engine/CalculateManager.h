@@ -32,6 +32,11 @@ class CalculateManager {
   CalculateManager();
   /// Builds the engine with its files (Kestrin.ctm, UserIlluminant) in `folder` (ending in '/').
   explicit CalculateManager(const std::string& folder);
+  /// Builds the engine from reference data read before: the customisation settings and a
+  /// read-only copy of the user illuminants. Reads no file and touches no process-wide state,
+  /// so that engines for worker threads can be built side by side.
+  CalculateManager(const tintrate::Customisation& customisation,
+                   std::shared_ptr<const tintrate::UserIlluminantSlots> userIlluminants);
   virtual ~CalculateManager();
   CalculateManager(const CalculateManager&) = delete;
   CalculateManager& operator=(const CalculateManager&) = delete;

@@ -125,7 +125,12 @@ WeightManager::WeightManager(const std::string& folder)
   m_store->load(folder);
 }
 
-WeightManager::~WeightManager() { IlluminantManager::release(); }
+WeightManager::WeightManager(std::shared_ptr<const UserIlluminantSlots> slots)
+    : m_slots(std::move(slots)) {}
+
+WeightManager::~WeightManager() {
+  if (m_store != nullptr) IlluminantManager::release();
+}
 
 bool WeightManager::getWeightingTable(int observer, int illuminant, double table[3][43],
                                       double white[3]) {
@@ -136,8 +141,12 @@ bool WeightManager::getWeightingTable(int observer, int illuminant, double table
     return true;
   }
   if (illuminant < kFirstUserIlluminant || illuminant > kLastIlluminant) return false;
+  const int slot = illuminant - kFirstUserIlluminant + 1;
   std::string name;
-  const double* spd = m_store->getSlot(illuminant - kFirstUserIlluminant + 1, name);
+  const double* spd = m_store != nullptr ? m_store->getSlot(slot, name)
+                      : m_slots != nullptr
+                          ? (*m_slots)[static_cast<std::size_t>(slot - 1)].spd.data()
+                          : nullptr;
   if (spd == nullptr || !calculateUserWeights(spd)) return false;
   const bool two = observer == 2;
   std::memcpy(table, two ? m_table2 : m_table10, sizeof m_table2);
@@ -168,11 +177,11 @@ bool WeightManager::calculateUserWeights(const double* spd) {
 }
 
 void WeightManager::setUserIlluminant(int slot, const std::string& name, const double* spd) {
-  if (m_store->setSlot(slot, name, spd)) m_store->save();
+  if (m_store != nullptr && m_store->setSlot(slot, name, spd)) m_store->save();
 }
 
 double* WeightManager::getUserIlluminant(int slot, std::string& name) {
-  return m_store->getSlot(slot, name);
+  return m_store != nullptr ? m_store->getSlot(slot, name) : nullptr;
 }
 
 bool WeightManager::interpolateLagrange(double x, double* result, const double* xs,

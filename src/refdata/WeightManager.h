@@ -6,11 +6,12 @@
 // slots 1-3. Observer ids: 2 (CIE 1931 2°) and 10 (CIE 1964 10°).
 #pragma once
 
+#include <memory>
 #include <string>
 
-namespace tintrate {
+#include "refdata/IlluminantManager.h"
 
-class IlluminantManager;
+namespace tintrate {
 
 inline constexpr int kFirstUserIlluminant = 17;  // illuminant id of user slot 1
 inline constexpr int kLastIlluminant = 19;
@@ -25,6 +26,10 @@ class WeightManager {
   /// host executable's folder (or from `folder`, which must end in '/').
   WeightManager();
   explicit WeightManager(const std::string& folder);
+  /// Computes user-illuminant tables from `slots`, a read-only copy of the user illuminants
+  /// shared between engines, instead of the process-wide store: no file is read and the store
+  /// is not referenced. setUserIlluminant changes nothing and getUserIlluminant gives null.
+  explicit WeightManager(std::shared_ptr<const UserIlluminantSlots> slots);
   virtual ~WeightManager();
   WeightManager(const WeightManager&) = delete;
   WeightManager& operator=(const WeightManager&) = delete;
@@ -55,7 +60,8 @@ class WeightManager {
   double m_white2[3] = {};
   double m_table10[3][43] = {};
   double m_white10[3] = {};
-  IlluminantManager* m_store = nullptr;
+  IlluminantManager* m_store = nullptr;                // null with a copy of the slots
+  std::shared_ptr<const UserIlluminantSlots> m_slots;  // the copy, or null
 };
 
 }  // namespace tintrate
