@@ -4,4 +4,5 @@
 #include "tintrate/ArrayRoutines.h"
 #include "tintrate/BatchComparison.h"
 #include "tintrate/CalculateRoutine.h"
+#include "tintrate/Resampling.h"
 #include "tintrate/TintrateControl.h"
