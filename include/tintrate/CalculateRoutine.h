@@ -295,12 +295,6 @@ class TINTRATE_API CalculateRoutine {
   void Calc_NC_Kc_B(const double* lch, double* kc, double* b);
   /// Dx of an L*C*h colour relative to the white point XYZ.
   void Calc_Ns_Dx(const double* lch, double* dx, const double* white);
-  /// Distance of two hue numbers on a circle of 10 steps.
-  double HueStep(double h1, double h2);
-  /// 10·t2/((10 − t1)·t1) of a (hue, value, chroma) triple.
-  void Calc_Senmeido(const double* triple, double* value);
-  /// 10^((HueStep(t0, 8.5) + 0.5)·t2/100 + log10(2)·(10 − t1)/2) of a (hue, value, chroma) triple.
-  void Calc_Ironoudo(const double* triple, double* value);
 
   MunsellRoutine* m_munsell = nullptr;
 };

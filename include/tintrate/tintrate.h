@@ -4,5 +4,6 @@
 #include "tintrate/ArrayRoutines.h"
 #include "tintrate/BatchComparison.h"
 #include "tintrate/CalculateRoutine.h"
+#include "tintrate/ItemTypes.h"
 #include "tintrate/Resampling.h"
 #include "tintrate/TintrateControl.h"

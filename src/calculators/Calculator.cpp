@@ -3,7 +3,7 @@
 #include "calculators/Calculator.h"
 
 #include "routines/MelaninCalc.h"
-#include "tintrate/TintrateControl.h"
+#include "tintrate/ItemTypes.h"
 
 namespace tintrate {
 

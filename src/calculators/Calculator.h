@@ -7,6 +7,7 @@
 // per data record. Calculators live on the stack for one request.
 #pragma once
 
+#include "engine/EngineSupport.h"
 #include "tintrate/CalculateRoutine.h"
 
 namespace tintrate {
@@ -20,14 +21,14 @@ inline constexpr int kSpaceYxy = 1300;
 inline constexpr int kSpaceHunterLab = 1600;
 inline constexpr int kSpaceMunsellC = 1700;
 
-// Observer and illuminant ids of the weighting tables.
-inline constexpr int kObserver2 = 2;
-inline constexpr int kObserver10 = 10;
-inline constexpr int kIlluminantNone = 0;
-inline constexpr int kIlluminantA = 1;
-inline constexpr int kIlluminantC = 2;
-inline constexpr int kIlluminantD50 = 3;
-inline constexpr int kIlluminantD65 = 4;
+// Observer and illuminant ids of the weighting tables (shared with the engine).
+using engine::kIlluminantA;
+using engine::kIlluminantC;
+using engine::kIlluminantD50;
+using engine::kIlluminantD65;
+using engine::kObserver10;
+using engine::kObserver2;
+inline constexpr int kIlluminantNone = 0;  ///< the spectral calculators need no illuminant
 
 /// Abstract root: the four questions the engine asks.
 class Calculator {

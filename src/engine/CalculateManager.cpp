@@ -232,7 +232,7 @@ void CalculateManager::addTristimulus(Side side, int record, int condition, int 
     return;
   }
   prepareSpaceEntry(c, 1000);
-  tintrate::engine::EntryFlags& flags = m_cache->flags(c, 1000);
+  tintrate::engine::EntryState flags = m_cache->entry(c, 1000);
   SpaceValues& v = m_cache->spaces(c, 1000)[record];
   const bool accepted = std::all_of(xyz.begin(), xyz.begin() + 3, [](double x) {
     return x != kInvalidValue && std::isfinite(x);
@@ -244,11 +244,11 @@ void CalculateManager::addTristimulus(Side side, int record, int condition, int 
   }
   std::copy(xyz.begin(), xyz.begin() + 3, v.value[side]);
   v.valid[side] = true;
-  flags.computed[side] = true;
-  flags.spaceRecords = static_cast<std::uint8_t>(std::max<int>(flags.spaceRecords, record + 1));
+  flags.setComputed(side);
+  flags.setSpaceRecords(std::max(flags.spaceRecords(), record + 1));
   // Spaces derived from the previous XYZ, and every difference, are computed again.
   m_cache->invalidateDerived(side);
-  specimen.acceptTristimulus(record, c, observer, illuminant, tag, flags.spaceRecords);
+  specimen.acceptTristimulus(record, c, observer, illuminant, tag, flags.spaceRecords());
 }
 
 void CalculateManager::clearTargetData() { clearSpecimen(kTarget); }

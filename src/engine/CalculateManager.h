@@ -20,7 +20,7 @@
 #include "refdata/ItemCatalogue.h"
 #include "refdata/WeightManager.h"
 #include "tintrate/CalculateRoutine.h"
-#include "tintrate/TintrateControl.h"
+#include "tintrate/ItemTypes.h"
 
 class CalculateManager {
  public:

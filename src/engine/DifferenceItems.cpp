@@ -17,8 +17,10 @@
 #include <cmath>
 
 #include "engine/CalculateManager.h"
+#include "engine/EngineSupport.h"
 
 using tintrate::kInvalidValue;
+using tintrate::engine::isValidTriple;
 using tintrate::engine::kDifference;
 using tintrate::engine::kMaxRecords;
 using tintrate::engine::kSample;
@@ -33,22 +35,16 @@ constexpr int kTagAngle25 = 201;
 constexpr int kTagAngle45 = 202;
 constexpr int kTagAngle75 = 203;
 
-bool usableTriple(const double* v) {
-  for (int i = 0; i < 3; ++i) {
-    if (v[i] == kInvalidValue || !std::isfinite(v[i])) return false;
-  }
-  return true;
-}
 
 // Both sides of a space record are valid values.
 bool bothSides(const CalculateManager::SpaceValues& v) {
-  return v.valid[kTarget] && v.valid[kSample] && usableTriple(v.value[kTarget]) &&
-         usableTriple(v.value[kSample]);
+  return v.valid[kTarget] && v.valid[kSample] && isValidTriple(v.value[kTarget]) &&
+         isValidTriple(v.value[kSample]);
 }
 
 // A valid difference record.
 bool differenceReady(const CalculateManager::SpaceValues& v) {
-  return v.valid[kTarget] && v.valid[kSample] && usableTriple(v.value[kDifference]);
+  return v.valid[kTarget] && v.valid[kSample] && isValidTriple(v.value[kDifference]);
 }
 
 // The colour space whose difference an item needs first.
@@ -178,8 +174,8 @@ bool CalculateManager::routeDifferenceItem(const Request& rq, double* record1Val
     return answer([](int) { return kInvalidValue; });
   }
   // An item computed for usable data is read straight from the cache.
-  const tintrate::engine::EntryFlags& flags = m_cache->flags(c, item);
-  const bool current = flags.itemPrepared && flags.computed[kDifference] && bothUsable(c) &&
+  const tintrate::engine::EntryState flags = m_cache->entry(c, item);
+  const bool current = flags.itemPrepared() && flags.computed(kDifference) && bothUsable(c) &&
                        (item != 2100 || (bothUsable(0) && m_settings.conditionSet(0)));
   if (!current) {
     if (item == 2100) {
@@ -225,8 +221,8 @@ bool CalculateManager::computeDifferenceItem(int item, int condition) {
     storeAllInvalid();
     return true;
   }
-  tintrate::engine::EntryFlags& flags = m_cache->flags(c, item);
-  if (flags.computed[kDifference]) return true;
+  tintrate::engine::EntryState flags = m_cache->entry(c, item);
+  if (flags.computed(kDifference)) return true;
   if (!computeDifference(prerequisiteOf(item), c)) {
     storeAllInvalid();
     return false;
@@ -238,7 +234,7 @@ bool CalculateManager::computeDifferenceItem(int item, int condition) {
     for (int i = 0; i < n && ok; ++i) ok = std::isfinite(out[i]);
     store(r, ok ? out : invalid);
   }
-  flags.computed[kDifference] = true;
+  flags.setComputed(kDifference);
   return true;
 }
 
@@ -253,10 +249,10 @@ bool CalculateManager::evaluateDifferenceRecord(int item, int c, int r, double o
     case 6000:
       return differenceReady(lab) && f.Cal_dE(lab.value[kDifference], out) != 0;
     case 6001:
-      return differenceReady(lch) && usableTriple(lch.value[kTarget]) &&
+      return differenceReady(lch) && isValidTriple(lch.value[kTarget]) &&
              f.Cal_CMC(lch.value[kTarget], lch.value[kDifference], s.cmc[r], out, out + 1) != 0;
     case 6002:
-      return differenceReady(lch) && usableTriple(lch.value[kTarget]) &&
+      return differenceReady(lch) && isValidTriple(lch.value[kTarget]) &&
              f.Cal_dE1994(lch.value[kTarget], lch.value[kDifference], s.deltaE94[r], out,
                           out + 1) != 0;
     case 6003:
@@ -317,8 +313,8 @@ bool CalculateManager::computeMetamerismIndex(int d) {
     storeAllInvalid();
     return true;
   }
-  tintrate::engine::EntryFlags& flags = m_cache->flags(d, 2100);
-  if (flags.computed[kDifference]) return true;
+  tintrate::engine::EntryState flags = m_cache->entry(d, 2100);
+  if (flags.computed(kDifference)) return true;
   if (!computeSample(1100, 0) || !computeTarget(1100, 0) || !computeSample(1100, d) ||
       !computeTarget(1100, d)) {
     storeAllInvalid();
@@ -335,7 +331,7 @@ bool CalculateManager::computeMetamerismIndex(int d) {
         std::isfinite(mi);
     results[r][kSample] = ok ? mi : kInvalidValue;
   }
-  flags.computed[kDifference] = true;
+  flags.setComputed(kDifference);
   return true;
 }
 

@@ -4,8 +4,12 @@
 #include <cmath>
 
 #include "engine/CalculateManager.h"
+#include "engine/EngineSupport.h"
 
 using tintrate::kInvalidValue;
+using tintrate::engine::magnitude;
+using tintrate::engine::kObserver2;
+using tintrate::engine::kObserver10;
 using tintrate::engine::decodeItemId;
 using tintrate::engine::IdShape;
 using tintrate::engine::ItemId;
@@ -25,10 +29,7 @@ constexpr double kLowestReading = -2000.0;
 constexpr int kLastAddressedWavelength = 789;
 /// cd/m² per foot-lambert, for Y reported in foot-lamberts.
 constexpr double kCandelaPerFootLambert = 3.426;
-constexpr int kObserver2 = 2;
-constexpr int kObserver10 = 10;
 
-int magnitude(int code) { return code < 0 ? -code : code; }
 
 // Component codes of the cached colour spaces; base = code - code % 10, component = code % 10.
 bool isColourSpaceComponent(int code) {
@@ -149,20 +150,20 @@ bool CalculateManager::routeColourSpace(const Request& rq, double* record1Value)
     return true;
   }
   const Side side = rq.forSample ? kSample : kTarget;
-  const tintrate::engine::EntryFlags& flags = m_cache->flags(c, base);
+  const tintrate::engine::EntryState flags = m_cache->entry(c, base);
   const SpaceValues* records = m_cache->spaces(c, base);
   Side slot = side;
   if (rq.code > 0) {
     // A side already computed for usable data is read straight from the cache.
     const tintrate::engine::SpecimenStore& specimen = m_specimens[side];
-    if (!(flags.spacePrepared && flags.computed[side] && specimen.holdsRecords() &&
+    if (!(flags.spacePrepared() && flags.computed(side) && specimen.holdsRecords() &&
           specimen.usable(c))) {
       prepareSpaceEntry(c, base);
       computeSide(side, base, c);
     }
   } else if (rq.forSample) {
     slot = kDifference;
-    if (!(flags.spacePrepared && flags.computed[kDifference] && bothUsable(c))) {
+    if (!(flags.spacePrepared() && flags.computed(kDifference) && bothUsable(c))) {
       prepareSpaceEntry(c, base);
       computeDifference(base, c);
     }

@@ -7,8 +7,13 @@
 #include <cmath>
 
 #include "engine/CalculateManager.h"
+#include "engine/EngineSupport.h"
 
 using tintrate::kInvalidValue;
+using tintrate::engine::isValid;
+using tintrate::engine::kObserver2;
+using tintrate::engine::kIlluminantA;
+using tintrate::engine::kIlluminantC;
 using tintrate::engine::kGridPitch;
 using tintrate::engine::kGridPoints;
 using tintrate::engine::kSample;
@@ -22,21 +27,17 @@ constexpr int kHazeA = 2911;
 constexpr int kHazeC = 2912;
 constexpr int kTagFirst = 401;
 constexpr int kTagSecond = 402;
-constexpr int kObserver2 = 2;
-constexpr int kIlluminantA = 1;
-constexpr int kIlluminantC = 2;
 constexpr double kPercent = 100.0;
 constexpr double kSmallestDivisor = 1e-37;  // a divisor below this counts as zero
 
-bool usable(double v) { return v != kInvalidValue && std::isfinite(v); }
 
 // numerator ÷ denominator, or the invalid value for a zero divisor or a value that is none.
 double ratio(double numerator, double denominator) {
-  if (!usable(numerator) || !usable(denominator) || std::fabs(denominator) < kSmallestDivisor) {
+  if (!isValid(numerator) || !isValid(denominator) || std::fabs(denominator) < kSmallestDivisor) {
     return kInvalidValue;
   }
   const double q = numerator / denominator;
-  return usable(q) ? q : kInvalidValue;
+  return isValid(q) ? q : kInvalidValue;
 }
 
 // The calibration series that setHazeConstant takes: 400-700 nm or 360-740 nm at 10 nm.
@@ -87,7 +88,7 @@ void CalculateManager::setHazeConstant(const double* first, const double* second
 double CalculateManager::hazeOf(Side side, int code) {
   const double k = code == kHazeA ? m_settings.hazeA : m_settings.hazeC;
   const SpecimenStore& s = m_specimens[side];
-  if (!usable(k) || s.heldCount() != 2 || s.record(0).tag != kTagFirst ||
+  if (!isValid(k) || s.heldCount() != 2 || s.record(0).tag != kTagFirst ||
       s.record(1).tag != kTagSecond) {
     return kInvalidValue;
   }
@@ -96,9 +97,9 @@ double CalculateManager::hazeOf(Side side, int code) {
   const ValueTriple* y = m_cache->values(0, code);
   const double y0 = y[0][side];
   const double y1 = y[1][side];
-  if (!usable(y0) || !usable(y1) || !(y0 > DBL_EPSILON)) return kInvalidValue;
+  if (!isValid(y0) || !isValid(y1) || !(y0 > DBL_EPSILON)) return kInvalidValue;
   const double haze = (y1 / y0 - k) * kPercent;
-  return usable(haze) ? haze : kInvalidValue;
+  return isValid(haze) ? haze : kInvalidValue;
 }
 
 bool CalculateManager::routeHazeItem(const Request& rq) {
@@ -112,8 +113,8 @@ bool CalculateManager::routeHazeItem(const Request& rq) {
     v = hazeOf(rq.forSample ? kSample : kTarget, code);
   } else if (rq.forSample) {
     const double s = hazeOf(kSample, code);
-    const double t = usable(s) ? hazeOf(kTarget, code) : kInvalidValue;
-    if (usable(s) && usable(t)) v = s - t;
+    const double t = isValid(s) ? hazeOf(kTarget, code) : kInvalidValue;
+    if (isValid(s) && isValid(t)) v = s - t;
   }
   *rq.value = v;
   return true;

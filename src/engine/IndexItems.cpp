@@ -11,9 +11,13 @@
 #include <cmath>
 
 #include "engine/CalculateManager.h"
+#include "engine/EngineSupport.h"
 
 using tintrate::kInvalidValue;
-using tintrate::engine::EntryFlags;
+using tintrate::engine::isValid;
+using tintrate::engine::isValidTriple;
+using tintrate::engine::magnitude;
+using tintrate::engine::EntryState;
 using tintrate::engine::kDifference;
 using tintrate::engine::kGridPoints;
 using tintrate::engine::kMaxRecords;
@@ -32,11 +36,8 @@ constexpr int kOpacityTagBacked = 401;  // record 0: the specimen over a black b
 constexpr int kOpacityTagWhite = 402;   // record 1: the specimen over a white backing
 constexpr double kPercent = 100.0;
 
-int magnitude(int code) { return code < 0 ? -code : code; }
 
-bool usable(double v) { return v != kInvalidValue && std::isfinite(v); }
 
-bool usableTriple(const double* v) { return usable(v[0]) && usable(v[1]) && usable(v[2]); }
 
 void fillInvalid(CalculateManager::ValueTriple* records) {
   for (int r = 0; r < kMaxRecords; ++r) records[r].fill(kInvalidValue);
@@ -224,7 +225,7 @@ bool withDiffCalculator(CalculateRoutine* f, int code, Run&& run) {
 }  // namespace
 
 double tintrate::engine::stainingGrade(double v) {
-  if (v == 0.0 || !usable(v)) return kInvalidValue;
+  if (v == 0.0 || !isValid(v)) return kInvalidValue;
   struct Band {
     double upper;  // largest value of the band
     double grade;
@@ -326,7 +327,7 @@ bool CalculateManager::prepareFallbackInputs(tc::Calculator& calculator, int spa
       double lab[3];
       double* out = m_calculatorInputs.scratch[side][r];
       m_routine->Cal_XYZ(table.weights, refl, xyz);
-      bool ok = usableTriple(xyz);
+      bool ok = isValidTriple(xyz);
       switch (space) {
         case 1000:
           std::copy(xyz, xyz + 3, out);
@@ -349,7 +350,7 @@ bool CalculateManager::prepareFallbackInputs(tc::Calculator& calculator, int spa
           break;
       }
       // A failed conversion leaves no input: the scratch triple may hold an earlier request's.
-      if (ok && usableTriple(out)) m_calculatorInputs.input[side][r] = out;
+      if (ok && isValidTriple(out)) m_calculatorInputs.input[side][r] = out;
     }
   }
   return true;
@@ -361,38 +362,38 @@ bool CalculateManager::runIndexCalculator(bool isDifference, tc::IndexCalculator
   const int code = magnitude(calculator.itemId());
   prepareItemEntry(0, code);
   ValueTriple* values = m_cache->values(0, code);
-  EntryFlags& flags = m_cache->flags(0, code);
+  EntryState flags = m_cache->entry(0, code);
   if (!prepareCalculatorInputs(calculator)) {
     fillInvalid(values);
-    flags.computed[kTarget] = flags.computed[kSample] = flags.computed[kDifference] = false;
+    flags.clearAll();
     return false;
   }
   // Target [0] and sample [1]; a specimen without data records has no values.
   for (int side : {kSample, kTarget}) {
-    if (flags.computed[side]) continue;
+    if (flags.computed(side)) continue;
     const bool holds = m_specimens[side].holdsRecords();
     for (int r = 0; r < kMaxRecords; ++r) {
       const double* in = r < m_settings.recordCount ? m_calculatorInputs.input[side][r] : nullptr;
       double result = kInvalidValue;
-      if (in == nullptr || !calculator.calculate(in, &result) || !usable(result)) {
+      if (in == nullptr || !calculator.calculate(in, &result) || !isValid(result)) {
         result = kInvalidValue;
       }
       values[r][side] = result;
     }
-    if (holds) flags.computed[side] = true;
+    if (holds) flags.setComputed(side);
   }
-  if (isDifference && !flags.computed[kDifference]) {
-    const bool both = flags.computed[kTarget] && flags.computed[kSample];
+  if (isDifference && !flags.computed(kDifference)) {
+    const bool both = flags.computed(kTarget) && flags.computed(kSample);
     for (int r = 0; r < kMaxRecords; ++r) {
       ValueTriple& v = values[r];
       const bool inputs = r < m_settings.recordCount &&
                           m_calculatorInputs.input[kTarget][r] != nullptr &&
                           m_calculatorInputs.input[kSample][r] != nullptr;
-      v[kDifference] = both && inputs && usable(v[kTarget]) && usable(v[kSample])
+      v[kDifference] = both && inputs && isValid(v[kTarget]) && isValid(v[kSample])
                            ? v[kSample] - v[kTarget]
                            : kInvalidValue;
     }
-    flags.computed[kDifference] = true;
+    flags.setComputed(kDifference);
   }
   return true;
 }
@@ -401,25 +402,25 @@ bool CalculateManager::runDiffCalculator(tc::IndexDiffCalculator& calculator) {
   const int code = magnitude(calculator.itemId());
   prepareItemEntry(0, code);
   ValueTriple* values = m_cache->values(0, code);
-  EntryFlags& flags = m_cache->flags(0, code);
+  EntryState flags = m_cache->entry(0, code);
   if (!m_specimens[kTarget].holdsRecords() || !m_specimens[kSample].holdsRecords() ||
       !prepareCalculatorInputs(calculator)) {
     fillInvalid(values);
-    flags.computed[kDifference] = false;
+    flags.clearComputed(kDifference);
     return false;
   }
   // The result is kept until either specimen changes (both invalidations clear this flag).
-  if (flags.computed[kDifference]) return true;
+  if (flags.computed(kDifference)) return true;
   for (int r = 0; r < kMaxRecords; ++r) {
     const double* s = r < m_settings.recordCount ? m_calculatorInputs.input[kSample][r] : nullptr;
     const double* t = r < m_settings.recordCount ? m_calculatorInputs.input[kTarget][r] : nullptr;
     double result = kInvalidValue;
-    if (s == nullptr || t == nullptr || !calculator.calculate(s, t, &result) || !usable(result)) {
+    if (s == nullptr || t == nullptr || !calculator.calculate(s, t, &result) || !isValid(result)) {
       result = kInvalidValue;
     }
     values[r][kSample] = result;
   }
-  flags.computed[kDifference] = true;
+  flags.setComputed(kDifference);
   return true;
 }
 
@@ -428,19 +429,19 @@ bool CalculateManager::runDiffCalculator(tc::IndexDiffCalculator& calculator) {
 bool CalculateManager::computeGanzSide(tc::WI_Ganz& calculator, Side side) {
   const int code = magnitude(calculator.itemId());
   ValueTriple* values = m_cache->values(0, code);
-  EntryFlags& flags = m_cache->flags(0, code);
+  EntryState flags = m_cache->entry(0, code);
   if (!m_settings.ganzGiven[side]) return false;
-  if (flags.computed[side]) return true;
+  if (flags.computed(side)) return true;
   for (int r = 0; r < kMaxRecords; ++r) {
     const double* in = r < m_settings.recordCount ? m_calculatorInputs.input[side][r] : nullptr;
     double result = kInvalidValue;
     if (in != nullptr && m_settings.ganzRecordGiven[side][r]) {
       calculator.setParameters(m_settings.ganz[side][r]);
-      if (!calculator.calculate(in, &result) || !usable(result)) result = kInvalidValue;
+      if (!calculator.calculate(in, &result) || !isValid(result)) result = kInvalidValue;
     }
     values[r][side] = result;
   }
-  flags.computed[side] = true;
+  flags.setComputed(side);
   return true;
 }
 
@@ -448,12 +449,12 @@ void CalculateManager::runGanz(int code, bool forSample, int record, double* res
   const int a = magnitude(code);
   prepareItemEntry(0, a);
   ValueTriple* values = m_cache->values(0, a);
-  EntryFlags& flags = m_cache->flags(0, a);
+  EntryState flags = m_cache->entry(0, a);
   tc::WI_Ganz calculator(m_routine.get(), a);
   *result = kInvalidValue;
   if (!prepareCalculatorInputs(calculator)) {
     fillInvalid(values);
-    flags.computed[kTarget] = flags.computed[kSample] = flags.computed[kDifference] = false;
+    flags.clearAll();
     return;
   }
   if (code > 0) {
@@ -463,15 +464,15 @@ void CalculateManager::runGanz(int code, bool forSample, int record, double* res
     return;
   }
   if (!forSample || !m_settings.ganzGiven[kSample] || !m_settings.ganzGiven[kTarget]) return;
-  if (!flags.computed[kDifference]) {
+  if (!flags.computed(kDifference)) {
     computeGanzSide(calculator, kSample);
     computeGanzSide(calculator, kTarget);
     for (int r = 0; r < kMaxRecords; ++r) {
       ValueTriple& v = values[r];
       v[kDifference] =
-          usable(v[kSample]) && usable(v[kTarget]) ? v[kSample] - v[kTarget] : kInvalidValue;
+          isValid(v[kSample]) && isValid(v[kTarget]) ? v[kSample] - v[kTarget] : kInvalidValue;
     }
-    flags.computed[kDifference] = true;
+    flags.setComputed(kDifference);
   }
   *result = readItemValue(a, true, true, record);
 }
@@ -501,9 +502,9 @@ bool CalculateManager::routeIndexItem(const Request& rq) {
     }
     double v = kInvalidValue;
     if (rq.forSample && recordInCount(rq.record) &&
-        m_cache->flags(0, kAdamsNickerson).computed[kDifference]) {
+        m_cache->entry(0, kAdamsNickerson).computed(kDifference)) {
       const ValueTriple& t = m_cache->values(0, kAdamsNickerson)[rq.record];
-      if (usable(t[kTarget]) && usable(t[kSample])) {
+      if (isValid(t[kTarget]) && isValid(t[kSample])) {
         const double change = code == -2461 ? t[kTarget] - t[kSample] : t[kSample] - t[kTarget];
         v = (1.0 - change) * kPercent;
       }
@@ -525,7 +526,7 @@ bool CalculateManager::routeIndexItem(const Request& rq) {
       }
       const double y0 = y[0][side];
       const double y1 = y[1][side];
-      if (!usable(y0) || !usable(y1) || !(y0 > 0.0)) return kInvalidValue;
+      if (!isValid(y0) || !isValid(y1) || !(y0 > 0.0)) return kInvalidValue;
       return kPercent * y1 / y0;
     };
     double v = kInvalidValue;
@@ -534,7 +535,7 @@ bool CalculateManager::routeIndexItem(const Request& rq) {
     } else if (rq.forSample) {
       const double s = opacity(kSample);
       const double t = opacity(kTarget);
-      if (usable(s) && usable(t)) v = s - t;
+      if (isValid(s) && isValid(t)) v = s - t;
     }
     *rq.value = v;
     return true;

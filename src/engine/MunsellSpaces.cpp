@@ -6,9 +6,14 @@
 #include <cmath>
 
 #include "engine/CalculateManager.h"
+#include "engine/EngineSupport.h"
 
 using tintrate::kInvalidValue;
-using tintrate::engine::EntryFlags;
+using tintrate::engine::isValidTriple;
+using tintrate::engine::kObserver2;
+using tintrate::engine::kIlluminantC;
+using tintrate::engine::kIlluminantD65;
+using tintrate::engine::EntryState;
 using tintrate::engine::kConditionCount;
 using tintrate::engine::kMaxRecords;
 using tintrate::engine::kReflectance;
@@ -22,18 +27,9 @@ namespace {
 constexpr int kMunsellC = 1700;
 constexpr int kMunsellD65 = 1800;
 constexpr int kLCh = 1200;
-constexpr int kObserver2 = 2;
-constexpr int kIlluminantC = 2;
-constexpr int kIlluminantD65 = 4;
 constexpr int kBuiltInTable = -1;  // source: the built-in table instead of a condition
 constexpr int kNotPossible = -2;   // source: the specimen's data cannot give the notation
 
-bool usableTriple(const double* v) {
-  for (int i = 0; i < 3; ++i) {
-    if (v[i] == kInvalidValue || !std::isfinite(v[i])) return false;
-  }
-  return true;
-}
 
 void setInvalid(CalculateManager::SpaceValues& v, CalculateManager::Side side) {
   v.valid[side] = false;
@@ -66,12 +62,12 @@ bool CalculateManager::computeMunsell(Side side, int code) {
 
   prepareSpaceEntry(0, code);
   SpaceValues* records = m_cache->spaces(0, code);
-  EntryFlags& flags = m_cache->flags(0, code);
+  EntryState flags = m_cache->entry(0, code);
   if (source == kNotPossible) {
     for (int r = 0; r < kMaxRecords; ++r) setInvalid(records[r], side);
     return true;
   }
-  if (flags.computed[side]) return true;
+  if (flags.computed(side)) return true;
 
   if (source >= 0) {
     if (!computeSide(side, kLCh, source)) {
@@ -83,7 +79,7 @@ bool CalculateManager::computeMunsell(Side side, int code) {
       double out[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
       const bool ok = recordInCount(r) && lch[r].valid[side] &&
                       m_routine->Cal_Munsell(lch[r].value[side], out, flag) != 0 &&
-                      usableTriple(out);
+                      isValidTriple(out);
       if (ok) {
         std::copy(out, out + 3, records[r].value[side]);
         records[r].valid[side] = true;
@@ -108,7 +104,7 @@ bool CalculateManager::computeMunsell(Side side, int code) {
       if (refl != nullptr) {
         m_routine->Cal_XYZ(table.weights, refl, xyz);
         ok = m_routine->Cal_Lab(xyz, lab, table.white) != 0 && m_routine->Cal_LCH(lab, lch) != 0 &&
-             m_routine->Cal_Munsell(lch, out, flag) != 0 && usableTriple(out);
+             m_routine->Cal_Munsell(lch, out, flag) != 0 && isValidTriple(out);
       }
       if (ok) {
         std::copy(out, out + 3, records[r].value[side]);
@@ -118,7 +114,7 @@ bool CalculateManager::computeMunsell(Side side, int code) {
       }
     }
   }
-  flags.computed[side] = true;
+  flags.setComputed(side);
   return true;
 }
 
@@ -131,9 +127,9 @@ bool CalculateManager::routeMunsellItem(const Request& rq) {
   const Side side = rq.forSample ? kSample : kTarget;
   // A side already computed from reflectance data (for which a source always exists) is read
   // straight from the cache.
-  const EntryFlags& flags = m_cache->flags(0, base);
+  const EntryState flags = m_cache->entry(0, base);
   const SpecimenStore& specimen = m_specimens[side];
-  if (!(flags.spacePrepared && flags.computed[side] && specimen.holdsRecords() &&
+  if (!(flags.spacePrepared() && flags.computed(side) && specimen.holdsRecords() &&
         specimen.dataKind() == kReflectance)) {
     prepareSpaceEntry(0, base);
     computeMunsell(side, base);

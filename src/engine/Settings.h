@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/EngineTypes.h"
-#include "tintrate/TintrateControl.h"
+#include "tintrate/ItemTypes.h"
 
 namespace tintrate::engine {
 

@@ -1,7 +1,7 @@
 // The colour-space value cache: preparation of entries and invalidation on data changes.
 #include "engine/SpaceCache.h"
 
-#include "tintrate/TintrateControl.h"
+#include "tintrate/ItemTypes.h"
 
 namespace tintrate::engine {
 namespace {
@@ -17,7 +17,7 @@ void setInvalid(SpaceValues& v) {
 // constructor only and does not zero the value arrays, which stay untouched until first use.
 SpaceCache::SpaceCache() {
   for (int c = 0; c < kConditionCount; ++c) {
-    for (EntryFlags& f : m_flags[c]) f = EntryFlags{};
+    for (EntryFlags& f : m_flags[c]) f = EntryFlags{};  // every stamp EntryState::kNever
     for (bool& stored : m_spacesStored[c]) stored = false;
     for (bool& stored : m_valuesStored[c]) stored = false;
   }
@@ -34,9 +34,9 @@ void SpaceCache::storeValues(int condition, int slot) {
 }
 
 bool SpaceCache::firstSpaceUse(int condition, int code, int recordCount) {
-  EntryFlags& f = flags(condition, code);
+  EntryFlags& f = m_flags[condition][entrySlot(code)];
   f.spacePrepared = true;
-  f.computed[kTarget] = f.computed[kSample] = f.computed[kDifference] = false;
+  entry(condition, code).clearAll();
   f.spaceRecords = static_cast<std::uint8_t>(recordCount);
   storeSpaces(condition, spaceStoreSlot(code));
   return true;
@@ -45,20 +45,22 @@ bool SpaceCache::firstSpaceUse(int condition, int code, int recordCount) {
 // Every record is prepared, not only those below the record count: records raised into the
 // count later read invalid.
 bool SpaceCache::firstItemUse(int condition, int code) {
-  EntryFlags& f = flags(condition, code);
-  f.itemPrepared = true;
-  f.computed[kTarget] = f.computed[kSample] = f.computed[kDifference] = false;
+  m_flags[condition][entrySlot(code)].itemPrepared = true;
+  entry(condition, code).clearAll();
   storeValues(condition, entrySlot(code));
   return true;
 }
 
+// A generation of 0 would equal the stamp of an entry never computed; skipped on wrap-around.
+void SpaceCache::nextGeneration(int side) {
+  if (++m_generation[side] == EntryState::kNever) ++m_generation[side];
+}
+
 void SpaceCache::invalidate(Side side) {
   constexpr int kXyzSpaceSlot = spaceSlotOf(1000);
+  nextGeneration(side);
+  nextGeneration(kDifference);
   for (int c = 0; c < kConditionCount; ++c) {
-    for (EntryFlags& f : m_flags[c]) {
-      f.computed[side] = false;
-      f.computed[kDifference] = false;
-    }
     // A store not reached yet holds no valid flag to clear.
     if (!m_spacesStored[c][kXyzSpaceSlot]) continue;
     for (SpaceValues& v : m_spaces[c][kXyzSpaceSlot]) v.valid[side] = false;
@@ -66,12 +68,13 @@ void SpaceCache::invalidate(Side side) {
 }
 
 void SpaceCache::invalidateDerived(Side side) {
-  constexpr int kXyzSlot = slotOf(1000);
+  // The XYZ entries computed before keep their side: they are stamped with the new generation.
+  bool xyzComputed[kConditionCount];
+  for (int c = 0; c < kConditionCount; ++c) xyzComputed[c] = entry(c, 1000).computed(side);
+  nextGeneration(side);
+  nextGeneration(kDifference);
   for (int c = 0; c < kConditionCount; ++c) {
-    for (int s = 0; s < kSlotCount; ++s) {
-      if (s != kXyzSlot) m_flags[c][s].computed[side] = false;
-      m_flags[c][s].computed[kDifference] = false;
-    }
+    if (xyzComputed[c]) entry(c, 1000).setComputed(side);
   }
 }
 

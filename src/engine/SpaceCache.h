@@ -33,12 +33,38 @@ struct SpaceValues {
 /// One record of an item: [0] the target's value, [1] the sample's, [2] the difference.
 using ValueTriple = std::array<double, 3>;
 
-/// Computed flags of one entry (one condition and code).
+/// State of one entry (one condition and code). Whether a side is computed is kept as the
+/// generation of that side at the time it was computed (see SpaceCache::entry): entering data
+/// for a specimen moves its generation on, which makes every entry of that side out of date at
+/// once, without visiting them.
 struct alignas(8) EntryFlags {
-  bool computed[3];           ///< [kTarget], [kSample], [kDifference]: that side is up to date
+  std::uint32_t stamp[3];     ///< [kTarget], [kSample], [kDifference]: generation when computed
   bool spacePrepared;         ///< the space store has been prepared
   bool itemPrepared;          ///< the value store has been prepared
   std::uint8_t spaceRecords;  ///< records the space store holds (see the tristimulus entry)
+};
+
+/// The one place that decides whether a side of an entry is up to date: its stamp equals the
+/// side's current generation. A small handle, passed by value.
+class EntryState {
+ public:
+  EntryState(EntryFlags& flags, const std::uint32_t* generation)
+      : m_flags(&flags), m_generation(generation) {}
+  bool computed(int side) const { return m_flags->stamp[side] == m_generation[side]; }
+  void setComputed(int side) { m_flags->stamp[side] = m_generation[side]; }
+  void clearComputed(int side) { m_flags->stamp[side] = kNever; }
+  void clearAll() { m_flags->stamp[0] = m_flags->stamp[1] = m_flags->stamp[2] = kNever; }
+  bool spacePrepared() const { return m_flags->spacePrepared; }
+  bool itemPrepared() const { return m_flags->itemPrepared; }
+  int spaceRecords() const { return m_flags->spaceRecords; }
+  void setSpaceRecords(int n) { m_flags->spaceRecords = static_cast<std::uint8_t>(n); }
+
+  /// A stamp no generation ever has (generations start at 1).
+  static constexpr std::uint32_t kNever = 0;
+
+ private:
+  EntryFlags* m_flags;
+  const std::uint32_t* m_generation;
 };
 
 /// Codes that keep values in the cache. A code not listed here keeps nothing.
@@ -145,17 +171,20 @@ class SpaceCache {
   /// values invalid. Later calls do nothing. False when the code has no such store.
   bool prepareSpaceEntry(int condition, int code, int recordCount) {
     if (spaceSlotOf(code) == kNoSlot) return false;
-    return flags(condition, code).spacePrepared || firstSpaceUse(condition, code, recordCount);
+    return m_flags[condition][entrySlot(code)].spacePrepared ||
+           firstSpaceUse(condition, code, recordCount);
   }
   bool prepareItemEntry(int condition, int code, int /*recordCount*/) {
     if (slotOf(code) == kNoSlot) return false;
-    return flags(condition, code).itemPrepared || firstItemUse(condition, code);
+    return m_flags[condition][entrySlot(code)].itemPrepared || firstItemUse(condition, code);
   }
 
-  /// The entry's flags, space store (kMaxRecords records) and value store. A code that keeps
+  /// The entry's state, space store (kMaxRecords records) and value store. A code that keeps
   /// nothing (slotOf or spaceSlotOf is kNoSlot) reaches a spare entry that nothing reads. A store
   /// reached for the first time is filled with the invalid value (both valid flags clear).
-  EntryFlags& flags(int condition, int code) { return m_flags[condition][entrySlot(code)]; }
+  EntryState entry(int condition, int code) {
+    return EntryState(m_flags[condition][entrySlot(code)], m_generation);
+  }
   SpaceValues* spaces(int condition, int code) {
     const int s = spaceStoreSlot(code);
     if (!m_spacesStored[condition][s]) storeSpaces(condition, s);
@@ -168,10 +197,11 @@ class SpaceCache {
   }
 
   /// New data for one specimen: in every entry that side and the difference are no longer
-  /// computed; the XYZ records of that side lose their valid flags.
+  /// computed; the XYZ records of that side lose their valid flags. Constant time: the side's
+  /// generation and the difference's move on.
   void invalidate(Side side);
   /// An accepted tristimulus entry: in every entry but XYZ that side is no longer computed, and
-  /// no difference is (the entered XYZ stay).
+  /// no difference is (the entered XYZ stay). Constant time, as invalidate().
   void invalidateDerived(Side side);
 
   static constexpr int kSlotCount = detail::kSlots.slotCount;
@@ -179,6 +209,7 @@ class SpaceCache {
 
  private:
   bool firstSpaceUse(int condition, int code, int recordCount);
+  void nextGeneration(int side);
   bool firstItemUse(int condition, int code);
   /// Fill one space store or value store (dense slot) with the invalid value and mark it stored.
   void storeSpaces(int condition, int spaceSlot);
@@ -196,6 +227,8 @@ class SpaceCache {
   // written by the constructor; m_spaces and m_values are written one store at a time, the first
   // time the store is reached, and never read before (see spaces() and values()).
   EntryFlags m_flags[kConditionCount][kSlotCount + 1];
+  /// Current generation of [kTarget], [kSample] and [kDifference]; starts at 1.
+  std::uint32_t m_generation[3] = {1, 1, 1};
   bool m_spacesStored[kConditionCount][kSpaceSlotCount + 1];
   bool m_valuesStored[kConditionCount][kSlotCount + 1];
   SpaceValues m_spaces[kConditionCount][kSpaceSlotCount + 1][kMaxRecords];

@@ -19,9 +19,11 @@
 #include <cmath>
 
 #include "engine/CalculateManager.h"
+#include "engine/EngineSupport.h"
 
 using tintrate::kInvalidValue;
-using tintrate::engine::EntryFlags;
+using tintrate::engine::isValidTriple;
+using tintrate::engine::EntryState;
 using tintrate::engine::kDifference;
 using tintrate::engine::kMaxRecords;
 using tintrate::engine::kSample;
@@ -31,19 +33,11 @@ namespace {
 
 constexpr double kUnitLCh99 = 1.0;  // DIN 6176 factors kE and kCH used for every DIN99 value
 
-// Three values that can be stored as valid: finite and not the invalid value.
-bool usableTriple(const double* v) {
-  for (int i = 0; i < 3; ++i) {
-    if (v[i] == kInvalidValue || !std::isfinite(v[i])) return false;
-  }
-  return true;
-}
-
 void setInvalidTriple(double* v) { v[0] = v[1] = v[2] = kInvalidValue; }
 
 // The values a space's routine writes are usable; Cal_Tduv (2160) writes only the first two.
 bool usableResult(int code, const double* v) {
-  if (code != 2160) return usableTriple(v);
+  if (code != 2160) return isValidTriple(v);
   return v[0] != kInvalidValue && std::isfinite(v[0]) && v[1] != kInvalidValue &&
          std::isfinite(v[1]);
 }
@@ -134,8 +128,8 @@ bool CalculateManager::computeXyz(Side side, int condition) {
     invalidateSide(records, side);
     return true;
   }
-  EntryFlags& flags = m_cache->flags(condition, 1000);
-  if (flags.computed[side]) return true;
+  EntryState flags = m_cache->entry(condition, 1000);
+  if (flags.computed(side)) return true;
   const auto& table = m_settings.condition[condition].weights;
   for (int r = 0; r < kMaxRecords; ++r) {
     SpaceValues& v = records[r];
@@ -145,7 +139,7 @@ bool CalculateManager::computeXyz(Side side, int condition) {
       m_routine->Cal_XYZ(table, refl, xyz);
       ++m_integrationCount;
     }
-    if (refl != nullptr && usableTriple(xyz)) {
+    if (refl != nullptr && isValidTriple(xyz)) {
       std::copy(xyz, xyz + 3, v.value[side]);
       v.valid[side] = true;
     } else {
@@ -153,7 +147,7 @@ bool CalculateManager::computeXyz(Side side, int condition) {
       v.valid[side] = false;
     }
   }
-  flags.computed[side] = true;
+  flags.setComputed(side);
   return true;
 }
 
@@ -193,8 +187,8 @@ bool CalculateManager::computeDerived(Side side, int code, int condition) {
     invalidateSide(records, side);
     return true;
   }
-  EntryFlags& flags = m_cache->flags(condition, code);
-  if (flags.computed[side]) return true;
+  EntryState flags = m_cache->entry(condition, code);
+  if (flags.computed(side)) return true;
   const int base = baseSpace(code);
   if (!computeSide(side, base, condition)) {
     invalidateSide(records, side);
@@ -214,7 +208,7 @@ bool CalculateManager::computeDerived(Side side, int code, int condition) {
     }
     v.valid[side] = ok;
   }
-  flags.computed[side] = true;
+  flags.setComputed(side);
   return true;
 }
 
@@ -227,8 +221,8 @@ bool CalculateManager::computeDifference(int code, int condition) {
     invalidateSide(records, kDifference);
     return true;
   }
-  EntryFlags& flags = m_cache->flags(condition, code);
-  if (flags.computed[kDifference]) return true;
+  EntryState flags = m_cache->entry(condition, code);
+  if (flags.computed(kDifference)) return true;
   bool ok = computeSide(kSample, code, condition) && computeSide(kTarget, code, condition);
   if (ok && code == 1200) ok = computeDifference(1100, condition);
   if (!ok) {
@@ -236,17 +230,17 @@ bool CalculateManager::computeDifference(int code, int condition) {
     return false;
   }
   const SpaceValues* labRecords = m_cache->spaces(condition, 1100);
-  const bool sidesComputed = flags.computed[kSample] && flags.computed[kTarget];
+  const bool sidesComputed = flags.computed(kSample) && flags.computed(kTarget);
   for (int r = 0; r < kMaxRecords; ++r) {
     SpaceValues& v = records[r];
     double d[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
     bool valid = sidesComputed && recordInCount(r) && v.valid[kTarget] && v.valid[kSample] &&
-                 usableTriple(v.value[kTarget]) && usableTriple(v.value[kSample]);
+                 isValidTriple(v.value[kTarget]) && isValidTriple(v.value[kSample]);
     if (valid) {
       switch (code) {
         case 1200:
           // ΔL*, ΔC*, ΔH* need the record's L*a*b* difference as well.
-          valid = usableTriple(labRecords[r].value[kDifference]) &&
+          valid = isValidTriple(labRecords[r].value[kDifference]) &&
                   m_routine->Cal_dLCH(v.value[kTarget], v.value[kSample],
                                       labRecords[r].value[kDifference], d) != 0;
           break;
@@ -258,7 +252,7 @@ bool CalculateManager::computeDifference(int code, int condition) {
           valid = m_routine->Cal_Dlta(v.value[kTarget], v.value[kSample], d) != 0;
           break;
       }
-      valid = valid && usableTriple(d);
+      valid = valid && isValidTriple(d);
     }
     if (valid) {
       std::copy(d, d + 3, v.value[kDifference]);
@@ -266,7 +260,7 @@ bool CalculateManager::computeDifference(int code, int condition) {
       setInvalidTriple(v.value[kDifference]);
     }
   }
-  flags.computed[kDifference] = true;
+  flags.setComputed(kDifference);
   return true;
 }
 
@@ -279,8 +273,8 @@ bool CalculateManager::computeColourAssessment(int code, int condition) {
     invalidateSide(records, kDifference);
     return true;
   }
-  EntryFlags& flags = m_cache->flags(condition, code);
-  if (flags.computed[kDifference]) return true;
+  EntryState flags = m_cache->entry(condition, code);
+  if (flags.computed(kDifference)) return true;
   bool ok;
   if (code == 1650) {
     ok = computeDifference(1200, condition);
@@ -299,7 +293,7 @@ bool CalculateManager::computeColourAssessment(int code, int condition) {
     if (!recordInCount(r)) continue;
     if (code == 1650) {
       const SpaceValues& v = lch[r];
-      if (v.valid[kTarget] && v.valid[kSample] && usableTriple(v.value[kDifference])) {
+      if (v.valid[kTarget] && v.valid[kSample] && isValidTriple(v.value[kDifference])) {
         double a[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
         m_routine->Cal_ColorAssessment(v.value[kTarget], v.value[kSample], v.value[kDifference], a);
         if (std::all_of(a, a + 3, [](double x) { return std::isfinite(x); })) {
@@ -309,7 +303,7 @@ bool CalculateManager::computeColourAssessment(int code, int condition) {
     } else {
       const SpaceValues& v = lab[r];
       if (v.valid[kTarget] && v.valid[kSample] && lch[r].valid[kTarget] &&
-          usableTriple(v.value[kDifference])) {
+          isValidTriple(v.value[kDifference])) {
         double a[2] = {kInvalidValue, kInvalidValue};
         m_routine->Cal_ColorAssessmentAB(lch[r].value[kTarget], v.value[kTarget],
                                          v.value[kDifference], a);
@@ -317,6 +311,6 @@ bool CalculateManager::computeColourAssessment(int code, int condition) {
       }
     }
   }
-  flags.computed[kDifference] = true;
+  flags.setComputed(kDifference);
   return true;
 }

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "tintrate/TintrateControl.h"
+#include "tintrate/ItemTypes.h"
 
 namespace tintrate::engine {
 namespace {

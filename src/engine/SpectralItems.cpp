@@ -16,9 +16,17 @@
 #include <cmath>
 
 #include "engine/CalculateManager.h"
+#include "engine/EngineSupport.h"
 
 using tintrate::kInvalidValue;
-using tintrate::engine::EntryFlags;
+using tintrate::engine::isValid;
+using tintrate::engine::isValidTriple;
+using tintrate::engine::magnitude;
+using tintrate::engine::kObserver2;
+using tintrate::engine::kObserver10;
+using tintrate::engine::kIlluminantC;
+using tintrate::engine::kFirstCondition;
+using tintrate::engine::EntryState;
 using tintrate::engine::kDifference;
 using tintrate::engine::kMaxRecords;
 using tintrate::engine::kReflectance;
@@ -28,10 +36,6 @@ using tintrate::engine::SpecimenStore;
 
 namespace {
 
-constexpr int kFirstCondition = 0;
-constexpr int kObserver2 = 2;
-constexpr int kObserver10 = 10;
-constexpr int kIlluminantC = 2;
 
 // Record tags the host gives to the measurements these items combine.
 constexpr int kTagGrossFirst = 101;   // first measurement of the Gross pair (record 0)
@@ -55,11 +59,8 @@ constexpr int kAbsorbanceCode = 900;
 constexpr int kLastGridIndex = tintrate::engine::kGridPoints - 1;
 constexpr int kLocusPoints = 69;
 
-int magnitude(int code) { return code < 0 ? -code : code; }
 
-bool usable(double v) { return v != kInvalidValue && std::isfinite(v); }
 
-bool usableTriple(const double* v) { return usable(v[0]) && usable(v[1]) && usable(v[2]); }
 
 // One side of every record of a value store.
 void fillSide(CalculateManager::ValueTriple* values, int side, double v) {
@@ -72,7 +73,7 @@ bool primaryArea(CalculateRoutine& f, const SpecimenStore& specimen,
                  const CalculateManager::SpaceValues* yxy, int side, int first, double& area) {
   for (int i = 0; i < 3; ++i) {
     const CalculateManager::SpaceValues& v = yxy[first + i];
-    if (!v.valid[side] || !usableTriple(v.value[side]) ||
+    if (!v.valid[side] || !isValidTriple(v.value[side]) ||
         specimen.record(first + i).tag != kTagPrimaries[i]) {
       return false;
     }
@@ -80,13 +81,13 @@ bool primaryArea(CalculateRoutine& f, const SpecimenStore& specimen,
   area = kInvalidValue;
   return f.Cal_Square(yxy[first].value[side], yxy[first + 1].value[side],
                       yxy[first + 2].value[side], &area) != 0 &&
-         usable(area);
+         isValid(area);
 }
 
 // Area of the NTSC primaries' triangle.
 bool ntscArea(CalculateRoutine& f, double& area) {
   area = kInvalidValue;
-  return f.Cal_Square(kNtscRed, kNtscGreen, kNtscBlue, &area) != 0 && usable(area) &&
+  return f.Cal_Square(kNtscRed, kNtscGreen, kNtscBlue, &area) != 0 && isValid(area) &&
          area > kSmallestDivisor;
 }
 
@@ -122,7 +123,7 @@ bool CalculateManager::routeSpectralItem(const Request& rq) {
       return true;
     }
     ValueTriple& v = m_cache->values(kFirstCondition, code)[rq.record];
-    v[kDifference] = (targetDone && usable(v[kSample]) && usable(v[kTarget]))
+    v[kDifference] = (targetDone && isValid(v[kSample]) && isValid(v[kTarget]))
                          ? v[kSample] - v[kTarget]
                          : kInvalidValue;
     out = readItemValue(code, true, true, rq.record);
@@ -207,8 +208,8 @@ bool CalculateManager::computeRgb(Side side, int condition) {
     fillSide(values, side, kInvalidValue);
     return true;
   }
-  EntryFlags& flags = m_cache->flags(c, 2110);
-  if (flags.computed[side]) return true;
+  EntryState flags = m_cache->entry(c, 2110);
+  if (flags.computed(side)) return true;
   if (!computeSide(side, 1000, c)) {
     fillSide(values, side, kInvalidValue);
     return false;
@@ -216,14 +217,14 @@ bool CalculateManager::computeRgb(Side side, int condition) {
   const SpaceValues* xyz = m_cache->spaces(c, 1000);
   for (int r = 0; r < kMaxRecords; ++r) {
     double v = kInvalidValue;
-    if (recordInCount(r) && xyz[r].valid[side] && usableTriple(xyz[r].value[side])) {
+    if (recordInCount(r) && xyz[r].valid[side] && isValidTriple(xyz[r].value[side])) {
       unsigned long rgb = 0;
       m_routine->convertXYZtoRGB(xyz[r].value[side], &rgb);
       v = static_cast<double>(rgb);
     }
     values[r][side] = v;
   }
-  flags.computed[side] = true;
+  flags.setComputed(side);
   return true;
 }
 
@@ -239,8 +240,8 @@ bool CalculateManager::computeGross(Side side) {
     fillSide(values, side, kInvalidValue);
     return true;
   }
-  EntryFlags& flags = m_cache->flags(kFirstCondition, 2120);
-  if (flags.computed[side]) return true;
+  EntryState flags = m_cache->entry(kFirstCondition, 2120);
+  if (flags.computed(side)) return true;
   // One of the two tags suffices.
   if (specimen.record(0).tag != kTagGrossFirst && specimen.record(1).tag != kTagGrossSecond) {
     fillSide(values, side, kInvalidValue);
@@ -251,13 +252,13 @@ bool CalculateManager::computeGross(Side side) {
   double gross = kInvalidValue;
   const bool ok =
       first != nullptr && second != nullptr && loadScratchTable(kObserver2, kIlluminantC) &&
-      m_routine->Cal_Gross(m_settings.scratch.weights, first, second, &gross) != 0 && usable(gross);
+      m_routine->Cal_Gross(m_settings.scratch.weights, first, second, &gross) != 0 && isValid(gross);
   if (!ok) {
     fillSide(values, side, kInvalidValue);
     return false;
   }
   fillSide(values, side, gross);
-  flags.computed[side] = true;
+  flags.setComputed(side);
   return true;
 }
 
@@ -273,8 +274,8 @@ bool CalculateManager::computeYRatio(Side side, int condition) {
     fillSide(values, side, kInvalidValue);
     return true;
   }
-  EntryFlags& flags = m_cache->flags(c, 2150);
-  if (flags.computed[side]) return true;
+  EntryState flags = m_cache->entry(c, 2150);
+  if (flags.computed(side)) return true;
   if (!computeSide(side, 1000, c)) {
     fillSide(values, side, kInvalidValue);
     return false;
@@ -282,18 +283,18 @@ bool CalculateManager::computeYRatio(Side side, int condition) {
   const SpaceValues* xyz = m_cache->spaces(c, 1000);
   const SpaceValues& reference = xyz[1];
   const bool referenceReady = specimen.record(1).tag == kTagYReference && reference.valid[side] &&
-                              usableTriple(reference.value[side]) &&
+                              isValidTriple(reference.value[side]) &&
                               std::fabs(reference.value[side][1]) >= kSmallestDivisor;
   for (int r = 0; r < kMaxRecords; ++r) {
     double v = kInvalidValue;
     if (referenceReady && recordInCount(r) && xyz[r].valid[side] &&
-        usableTriple(xyz[r].value[side])) {
+        isValidTriple(xyz[r].value[side])) {
       v = xyz[r].value[side][1] / reference.value[side][1];
-      if (!usable(v)) v = kInvalidValue;
+      if (!isValid(v)) v = kInvalidValue;
     }
     values[r][side] = v;
   }
-  flags.computed[side] = true;
+  flags.setComputed(side);
   return true;
 }
 
@@ -310,8 +311,8 @@ bool CalculateManager::computeGamutArea(Side side, int condition) {
     fillSide(values, side, kInvalidValue);
     return true;
   }
-  EntryFlags& flags = m_cache->flags(c, 2155);
-  if (flags.computed[side]) return true;
+  EntryState flags = m_cache->entry(c, 2155);
+  if (flags.computed(side)) return true;
   if (!computeSide(side, 1300, c)) {
     fillSide(values, side, kInvalidValue);
     return false;
@@ -325,10 +326,10 @@ bool CalculateManager::computeGamutArea(Side side, int condition) {
       primaryArea(*m_routine, specimen, m_cache->spaces(c, 1300), side, first, area) &&
       ntscArea(*m_routine, ntsc)) {
     result = area / ntsc * 100.0;
-    if (!usable(result)) result = kInvalidValue;
+    if (!isValid(result)) result = kInvalidValue;
   }
   fillSide(values, side, result);
-  flags.computed[side] = true;
+  flags.setComputed(side);
   return true;
 }
 
@@ -341,8 +342,8 @@ bool CalculateManager::computeGamutRatio(int condition) {
     fillSide(values, kDifference, kInvalidValue);
     return true;
   }
-  EntryFlags& flags = m_cache->flags(c, 2156);
-  if (flags.computed[kDifference]) return true;
+  EntryState flags = m_cache->entry(c, 2156);
+  if (flags.computed(kDifference)) return true;
   if (!computeSide(kSample, 1300, c) || !computeSide(kTarget, 1300, c)) {
     fillSide(values, kDifference, kInvalidValue);
     return false;
@@ -363,10 +364,10 @@ bool CalculateManager::computeGamutRatio(int condition) {
       primaryArea(*m_routine, target, yxy, kTarget, first, targetArea) &&
       targetArea > kSmallestDivisor) {
     result = sampleArea / targetArea * 100.0;
-    if (!usable(result)) result = kInvalidValue;
+    if (!isValid(result)) result = kInvalidValue;
   }
   fillSide(values, kDifference, result);
-  flags.computed[kDifference] = true;
+  flags.setComputed(kDifference);
   return true;
 }
 
@@ -391,7 +392,7 @@ bool CalculateManager::computeDominantWavelength(int code, int condition, bool f
   // The scratch table is loaded here, right before its white point is used.
   const bool ready = locus != nullptr &&
                      loadScratchTable(m_settings.observer, m_settings.illuminant[c]) &&
-                     f.Cal_Yxy(m_settings.scratch.white, white) != 0 && usableTriple(white) &&
+                     f.Cal_Yxy(m_settings.scratch.white, white) != 0 && isValidTriple(white) &&
                      f.Cal_batei_degree(locus, white, angles) != 0;
 
   auto computeSideValues = [&](Side side) {
@@ -399,11 +400,11 @@ bool CalculateManager::computeDominantWavelength(int code, int condition, bool f
     const SpaceValues* yxy = m_cache->spaces(c, 1300);
     for (int r = 0; r < kMaxRecords; ++r) {
       double v = kInvalidValue;
-      if (yxyReady && recordInCount(r) && yxy[r].valid[side] && usableTriple(yxy[r].value[side])) {
+      if (yxyReady && recordInCount(r) && yxy[r].valid[side] && isValidTriple(yxy[r].value[side])) {
         double specimen[3] = {yxy[r].value[side][0], yxy[r].value[side][1], yxy[r].value[side][2]};
         double whiteYxy[3] = {white[0], white[1], white[2]};
         double out[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
-        if (f.Cal_domi(locus, angles, specimen, whiteYxy, out) != 0 && usable(out[output])) {
+        if (f.Cal_domi(locus, angles, specimen, whiteYxy, out) != 0 && isValid(out[output])) {
           v = out[output];
         }
       }
@@ -420,7 +421,7 @@ bool CalculateManager::computeDominantWavelength(int code, int condition, bool f
   for (int r = 0; r < kMaxRecords; ++r) {
     ValueTriple& v = values[r];
     v[kDifference] =
-        (usable(v[kSample]) && usable(v[kTarget])) ? v[kSample] - v[kTarget] : kInvalidValue;
+        (isValid(v[kSample]) && isValid(v[kTarget])) ? v[kSample] - v[kTarget] : kInvalidValue;
   }
   return ready;
 }
@@ -434,8 +435,8 @@ bool CalculateManager::computeKubelkaMunk(int code, bool forSample) {
   const SpecimenStore& specimen = m_specimens[side];
   if (specimen.dataKind() != kReflectance || !specimen.holdsRecords()) return false;
   prepareItemEntry(kFirstCondition, code);
-  EntryFlags& flags = m_cache->flags(kFirstCondition, code);
-  if (flags.computed[side]) return true;
+  EntryState flags = m_cache->entry(kFirstCondition, code);
+  if (flags.computed(side)) return true;
   const bool absorbance = code >= kAbsorbanceCode;
   const int k = code - (absorbance ? kAbsorbanceCode : kKubelkaMunkCode);
   if (k < 0 || k > kLastGridIndex) return false;
@@ -446,10 +447,10 @@ bool CalculateManager::computeKubelkaMunk(int code, bool forSample) {
     if (refl != nullptr && refl[k] != kInvalidValue && refl[k] > 0.0) {
       const double R = refl[k] * kPercentPerStoredUnit * kFactorPerPercent;
       v = absorbance ? -std::log10(R) : (1.0 - R) * (1.0 - R) / (2.0 * R);
-      if (!usable(v)) v = kInvalidValue;
+      if (!isValid(v)) v = kInvalidValue;
     }
     values[r][side] = v;
   }
-  flags.computed[side] = true;
+  flags.setComputed(side);
   return true;
 }

@@ -18,9 +18,16 @@
 #include <cmath>
 
 #include "engine/CalculateManager.h"
+#include "engine/EngineSupport.h"
 
 using tintrate::kInvalidValue;
-using tintrate::engine::EntryFlags;
+using tintrate::engine::isValid;
+using tintrate::engine::kObserver2;
+using tintrate::engine::kObserver10;
+using tintrate::engine::kIlluminantC;
+using tintrate::engine::kIlluminantD65;
+using tintrate::engine::kFirstCondition;
+using tintrate::engine::EntryState;
 using tintrate::engine::kDifference;
 using tintrate::engine::kGridPoints;
 using tintrate::engine::kMaxRecords;
@@ -31,11 +38,6 @@ using tintrate::engine::SpecimenStore;
 
 namespace {
 
-constexpr int kFirstCondition = 0;
-constexpr int kObserver2 = 2;
-constexpr int kObserver10 = 10;
-constexpr int kIlluminantC = 2;
-constexpr int kIlluminantD65 = 4;
 
 // Strength at a wavelength: entries 4000 … 4030 for 400 … 700 nm, reflectance index 4 … 34.
 constexpr int kStrengthAtWavelength = 4000;
@@ -45,7 +47,6 @@ constexpr int kReflectanceIndexOf400nm = 4;
 // Stored reflectance (0.001 %) to a reflectance factor, and back.
 constexpr double kFactorPerStoredUnit = 1e-5;
 
-bool usable(double v) { return v != kInvalidValue && std::isfinite(v); }
 
 bool atWavelength(int item) {
   return item >= kStrengthAtWavelength && item <= kStrengthAtWavelength + kLastStrengthIndex;
@@ -114,8 +115,8 @@ bool tristimulusStrength(CalculateManager& m, bool pseudo, int code, int d, int 
   tintrate::engine::SpaceCache& cache = m.cache();
   m.prepareItemEntry(d, item);
   CalculateManager::ValueTriple* values = cache.values(d, item);
-  EntryFlags& flags = cache.flags(d, item);
-  if (!flags.computed[kDifference]) {
+  EntryState flags = cache.entry(d, item);
+  if (!flags.computed(kDifference)) {
     // The scratch table is loaded here, right before the integrations that use it.
     if (!m.loadScratchTable(m.settings().observer, m.settings().illuminant[d])) {
       for (int r = 0; r < kMaxRecords; ++r) values[r][kSample] = kInvalidValue;
@@ -140,11 +141,11 @@ bool tristimulusStrength(CalculateManager& m, bool pseudo, int code, int d, int 
           f.Cal_XYZ(weights, sample, xyzSample);
           ok = f.Cal_Strength_XYZ(xyzTarget, xyzSample, out);
         }
-        if (ok != 0 && usable(out[output])) v = out[output];
+        if (ok != 0 && isValid(out[output])) v = out[output];
       }
       values[r][kSample] = v;
     }
-    flags.computed[kDifference] = true;
+    flags.setComputed(kDifference);
   }
   *result = m.recordInCount(record) ? values[record][kSample] : kInvalidValue;
   return true;
@@ -193,10 +194,10 @@ bool CalculateManager::calcStrength(int code, int /*condition*/) {
   const int item = -code;
   prepareItemEntry(kFirstCondition, item);
   ValueTriple* values = m_cache->values(kFirstCondition, item);
-  EntryFlags& flags = m_cache->flags(kFirstCondition, item);
+  EntryState flags = m_cache->entry(kFirstCondition, item);
   // Strength at a wavelength is kept until either specimen changes; the others are computed at
   // every request.
-  if (atWavelength(item) && flags.computed[kDifference]) return true;
+  if (atWavelength(item) && flags.computed(kDifference)) return true;
 
   CalculateRoutine& f = *m_routine;
   const Corrected corrected = correctedDifferenceOf(item);
@@ -220,11 +221,11 @@ bool CalculateManager::calcStrength(int code, int /*condition*/) {
         ok = corrected != Corrected::kNone &&
              calcCorrectedDifference(item, t, s, correctedIlluminantOf(item), &x);
       }
-      if (ok && usable(x)) v = x;
+      if (ok && isValid(x)) v = x;
     }
     values[r][kSample] = v;
   }
-  if (atWavelength(item)) flags.computed[kDifference] = true;
+  if (atWavelength(item)) flags.setComputed(kDifference);
   return true;
 }
 
@@ -236,7 +237,7 @@ bool CalculateManager::calcCorrectedDifference(int code, const double* target, c
   CalculateRoutine& f = *m_routine;
   const Corrected which = correctedDifferenceOf(code < 0 ? -code : code);
   double S = kInvalidValue;
-  if (which == Corrected::kNone || f.Cal_Strength_apparent(target, sample, &S) == 0 || !usable(S) ||
+  if (which == Corrected::kNone || f.Cal_Strength_apparent(target, sample, &S) == 0 || !isValid(S) ||
       !(S > 0.0)) {
     return false;
   }
@@ -291,7 +292,7 @@ bool CalculateManager::calcCorrectedDifference(int code, const double* target, c
     case Corrected::kNone:
       return false;
   }
-  if (!usable(v)) return false;
+  if (!isValid(v)) return false;
   *result = v;
   return true;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tintrate/TintrateControl.h"
+#include "tintrate/ItemTypes.h"
 
 namespace tintrate {
 

@@ -26,7 +26,7 @@
 #include <cmath>
 
 #include "tintrate/CalculateRoutine.h"
-#include "tintrate/TintrateControl.h"
+#include "tintrate/ItemTypes.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 #include "routines/tables/SpectrumLocus.h"
 #include "tintrate/CalculateRoutine.h"
-#include "tintrate/TintrateControl.h"
+#include "tintrate/ItemTypes.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include <cmath>
 
 #include "tintrate/CalculateRoutine.h"
-#include "tintrate/TintrateControl.h"
+#include "tintrate/ItemTypes.h"
 
 namespace {
 
@@ -319,17 +319,4 @@ short CalculateRoutine::Cal_NC_Grade(double value, double* grade) {
 
 short CalculateRoutine::Cal_Ns_Grade(double value, double* grade) {
   return Cal_NC_Grade(value, grade);
-}
-
-double CalculateRoutine::HueStep(double h1, double h2) {
-  return 5.0 - std::fabs(std::fabs(h2 - h1) - 5.0);
-}
-
-void CalculateRoutine::Calc_Senmeido(const double* triple, double* value) {
-  *value = 10.0 * triple[2] / ((10.0 - triple[1]) * triple[1]);
-}
-
-void CalculateRoutine::Calc_Ironoudo(const double* triple, double* value) {
-  *value = std::pow(10.0, (HueStep(triple[0], 8.5) + 0.5) * triple[2] * 0.01 +
-                              0.5 * std::log10(2.0) * (10.0 - triple[1]));
 }

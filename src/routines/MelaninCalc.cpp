@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "tintrate/TintrateControl.h"
+#include "tintrate/ItemTypes.h"
 
 bool CMelaninCalc::Compute(const double* values, int count) {
   if (count < skin::kSampleCount) {

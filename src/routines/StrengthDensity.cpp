@@ -20,7 +20,7 @@
 #include "routines/tables/StandardDepthSegments.h"
 #include "routines/tables/StatusDensityWeights.h"
 #include "tintrate/CalculateRoutine.h"
-#include "tintrate/TintrateControl.h"
+#include "tintrate/ItemTypes.h"
 
 namespace {
 

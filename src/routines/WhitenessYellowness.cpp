@@ -22,7 +22,7 @@
 
 #include "routines/tables/BrightnessWeights.h"
 #include "tintrate/CalculateRoutine.h"
-#include "tintrate/TintrateControl.h"
+#include "tintrate/ItemTypes.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "tintrate/TintrateControl.h"
+#include "tintrate/ItemTypes.h"
 
 namespace tintrate {
 

@@ -207,16 +207,16 @@ TEST(IndexItemsTest, D65CalculatorReadsTheConditionThatUsesD65OrFallsBackToTheSa
   double out[2];
   ASSERT_EQ(f.Cal_WIc(yxy, whiteYxy, 0, out), 1);
   EXPECT_EQ(v, out[0]);
-  EXPECT_TRUE(second->cache().flags(1, 1300).computed[kSample]);
-  EXPECT_FALSE(second->cache().flags(0, 1300).computed[kSample]);
+  EXPECT_TRUE(second->cache().entry(1, 1300).computed(kSample));
+  EXPECT_FALSE(second->cache().entry(0, 1300).computed(kSample));
 
   // A, C: no condition uses D65; the fallback integrates with the D65/2° table.
   Engine none;
   select(*none, 2, {1, 2});
   none->addSampleData(0, 1, 10, 360, 780, 0, s0);
   EXPECT_EQ(item(*none, false, 0, 12201), v);
-  EXPECT_FALSE(none->cache().flags(0, 1300).computed[kSample]);
-  EXPECT_FALSE(none->cache().flags(1, 1300).computed[kSample]);
+  EXPECT_FALSE(none->cache().entry(0, 1300).computed(kSample));
+  EXPECT_FALSE(none->cache().entry(1, 1300).computed(kSample));
 }
 
 TEST(IndexItemsTest, ColorimetricDataFeedOnlyAMatchingCondition) {

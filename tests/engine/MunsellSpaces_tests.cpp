@@ -43,7 +43,7 @@ TEST(MunsellSpacesTest, ThirdConditionRequestComesFromTheFirstConditionsLCh) {
     EXPECT_EQ(v[k], expected[k]) << k;
     EXPECT_EQ(m->readSpaceValue(0, 1700, 0, kSample, k), expected[k]) << k;
   }
-  EXPECT_FALSE(m->cache().flags(2, 1700).computed[kSample]);
+  EXPECT_FALSE(m->cache().entry(2, 1700).computed(kSample));
 }
 
 TEST(MunsellSpacesTest, SourceConditionOrBuiltInTable) {
@@ -78,7 +78,7 @@ TEST(MunsellSpacesTest, SourceConditionOrBuiltInTable) {
       EXPECT_DOUBLE_EQ(item(*m, false, 0, 10000 + c.code + 1 + k), es[k]) << c.name << " " << k;
     }
     for (int cond = 0; cond < 3; ++cond) {
-      EXPECT_EQ(m->cache().flags(cond, 1200).computed[kSample], cond == c.source)
+      EXPECT_EQ(m->cache().entry(cond, 1200).computed(kSample), cond == c.source)
           << c.name << ", condition " << cond;
     }
     // Munsell notation has no difference.

@@ -59,9 +59,9 @@ TEST(SpaceCacheStorageTest, StoresNeverPreparedReadInvalid) {
   cache->invalidate(kSample);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    const tintrate::engine::EntryFlags& f = cache->flags(c.condition, c.code);
-    EXPECT_FALSE(f.spacePrepared || f.itemPrepared);
-    EXPECT_FALSE(f.computed[kTarget] || f.computed[kSample] || f.computed[kDifference]);
+    const tintrate::engine::EntryState f = cache->entry(c.condition, c.code);
+    EXPECT_FALSE(f.spacePrepared() || f.itemPrepared());
+    EXPECT_FALSE(f.computed(kTarget) || f.computed(kSample) || f.computed(kDifference));
     expectInvalidStores(*cache, c.condition, c.code);
   }
 }
@@ -85,9 +85,9 @@ TEST(SpaceCacheStorageTest, FirstPreparationMakesInvalidLaterOnesKeepTheValues) 
     };
     cache->spaces(0, c.code)[0].value[kSample][0] = 1.5;
     cache->values(0, c.code)[0][kSample] = 1.5;
-    cache->flags(0, c.code).computed[kSample] = true;
+    cache->entry(0, c.code).setComputed(kSample);
     ASSERT_TRUE(prepare());
-    EXPECT_FALSE(cache->flags(0, c.code).computed[kSample]);
+    EXPECT_FALSE(cache->entry(0, c.code).computed(kSample));
     if (c.space) {
       EXPECT_EQ(cache->spaces(0, c.code)[0].value[kSample][0], kInvalidValue);
     } else {
@@ -96,9 +96,9 @@ TEST(SpaceCacheStorageTest, FirstPreparationMakesInvalidLaterOnesKeepTheValues) 
 
     cache->spaces(0, c.code)[1].value[kSample][2] = 2.5;
     cache->values(0, c.code)[1][kSample] = 2.5;
-    cache->flags(0, c.code).computed[kSample] = true;
+    cache->entry(0, c.code).setComputed(kSample);
     ASSERT_TRUE(prepare());
-    EXPECT_TRUE(cache->flags(0, c.code).computed[kSample]);
+    EXPECT_TRUE(cache->entry(0, c.code).computed(kSample));
     EXPECT_EQ(cache->spaces(0, c.code)[1].value[kSample][2], 2.5);
     EXPECT_EQ(cache->values(0, c.code)[1][kSample], 2.5);
   }
