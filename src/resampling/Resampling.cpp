@@ -22,7 +22,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tintrate/TintrateControl.h"
+#include "tintrate/ItemTypes.h"
 
 namespace tintrate {
 

@@ -7,7 +7,7 @@
 
 #include "refdata/tables/BuiltinWeightingTables.h"
 #include "tintrate/CalculateRoutine.h"
-#include "tintrate/TintrateControl.h"
+#include "tintrate/ItemTypes.h"
 
 namespace tintrate {
 
