@@ -1,6 +1,5 @@
 #include "Commands.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -376,17 +375,10 @@ int runIlluminantSet(const std::string& slotText, const std::string& name,
   TintrateControl& control = facade();
 
   const std::string path = executableFolder() + kUserIlluminantFile;
-  struct stat before {};
-  const bool existed = ::stat(path.c_str(), &before) == 0;
   control.setUserIlluminant(slot, name, spd.data());
-  struct stat after {};
-  const bool saved =
-      ::stat(path.c_str(), &after) == 0 &&
-      (!existed || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
-       after.st_mtim.tv_nsec != before.st_mtim.tv_nsec || after.st_size != before.st_size);
-  if (!saved) {
+  if (!control.lastUserIlluminantSaved()) {
     throw OutputError("the user illuminant could not be saved to " + path +
-                      " (is the folder writable?)");
+                      " (is the folder writable and the file readable?)");
   }
   std::cout << "User illuminant " << slot << " (illuminant id " << kFirstUserIlluminant + slot - 1
             << ") is now \"" << name << "\", saved in " << path << "\n";

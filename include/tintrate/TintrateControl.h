@@ -82,6 +82,11 @@ class TINTRATE_API TintrateControl {
   /// Stores user illuminant `slot` (1..3 = illuminant ids 17..19): a name and 85 relative
   /// spectral power values at 5 nm from 360 to 780 nm; saves the user-illuminant file.
   void setUserIlluminant(int slot, const std::string& name, const double* spd);
+  /// True when the last setUserIlluminant() call stored its illuminant and the user-illuminant
+  /// file reached the disk. False before any call, for a slot outside 1..3 or a null array, and
+  /// when the file could not be written (the illuminant is then kept in memory and written by
+  /// the next successful save). A file that exists but cannot be read is never replaced.
+  bool lastUserIlluminantSaved() const;
   /// The name and the address of the 85 values of user illuminant `slot`; null for a bad slot.
   double* getUserIlluminant(int slot, std::string& name);
 

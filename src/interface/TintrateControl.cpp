@@ -140,6 +140,9 @@ void TintrateControl::setObsIll(const int& observer, const int& illuminant) {
 void TintrateControl::setUserIlluminant(int slot, const std::string& name, const double* spd) {
   m_manager->setUserIlluminant(slot, name, spd);
 }
+bool TintrateControl::lastUserIlluminantSaved() const {
+  return m_manager->weights().lastSaveSucceeded();
+}
 double* TintrateControl::getUserIlluminant(int slot, std::string& name) {
   return m_manager->getUserIlluminant(slot, name);
 }

@@ -2,10 +2,10 @@
 #include "refdata/IlluminantManager.h"
 
 #include <bit>
-#include <cstdio>
-#include <exception>
-#include <fstream>
-#include <iterator>
+#include <mutex>
+#include <sstream>
+
+#include "platform/DurableFile.h"
 
 namespace tintrate {
 
@@ -136,39 +136,6 @@ bool readSlot(Reader& reader, UserIlluminantSlot& slot) {
   return true;
 }
 
-bool defaultWriter(std::ostream& out, const char* data, std::size_t size) {
-  out.write(data, static_cast<std::streamsize>(size));
-  return static_cast<bool>(out);
-}
-
-bool readWholeFile(const std::string& path, std::string& content) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-/// Writes `data` to `path` through a temporary file in the same folder renamed over it.
-bool replaceFile(const std::string& path, const std::string& data,
-                 const IlluminantManager::Writer& writer) {
-  const std::string temporary = path + ".tmp";
-  bool written = false;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    written = writer(out, data.data(), data.size());
-    out.flush();
-    written = written && static_cast<bool>(out);
-    out.close();
-    written = written && !out.fail();
-  }
-  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string encodeUserIlluminants(const UserIlluminantSlots& slots) {
@@ -203,73 +170,91 @@ bool decodeUserIlluminants(std::istream& in, std::uint64_t size, UserIlluminantS
     }
   }
   slots = std::move(read);
-  return complete;
+  return complete && reader.remaining() == 0;  // trailing bytes: not this layout
 }
 
-IlluminantManager* IlluminantManager::s_instance = nullptr;
-int IlluminantManager::s_references = 0;
+namespace {
+
+// The process-wide store and its reference count, guarded so that engines built on several
+// threads at once create one store.
+std::mutex g_storeMutex;
+IlluminantManager* g_store = nullptr;
+int g_references = 0;
+
+/// Decodes a whole file image.
+bool decodeImage(const std::string& image, UserIlluminantSlots& slots) {
+  std::istringstream in(image);
+  return decodeUserIlluminants(in, image.size(), slots);
+}
+
+}  // namespace
 
 IlluminantManager::IlluminantManager() = default;
 IlluminantManager::~IlluminantManager() = default;
 
 IlluminantManager* IlluminantManager::getInstance() {
-  if (s_instance == nullptr) s_instance = new IlluminantManager();
-  ++s_references;
-  return s_instance;
+  const std::lock_guard<std::mutex> lock(g_storeMutex);
+  if (g_store == nullptr) g_store = new IlluminantManager();
+  ++g_references;
+  return g_store;
 }
 
 void IlluminantManager::release() {
-  if (s_references <= 0) return;
-  if (--s_references == 0) {
-    delete s_instance;
-    s_instance = nullptr;
+  IlluminantManager* last = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(g_storeMutex);
+    if (g_references <= 0) return;
+    if (--g_references == 0) {
+      last = g_store;
+      g_store = nullptr;
+    }
   }
+  delete last;
 }
 
-int IlluminantManager::referenceCount() { return s_references; }
+int IlluminantManager::referenceCount() {
+  const std::lock_guard<std::mutex> lock(g_storeMutex);
+  return g_references;
+}
 
 std::string IlluminantManager::getFilePath() const { return m_folder + kFileName; }
 
 bool IlluminantManager::load(const std::string& folder) {
   m_folder = folder;
-  m_loadIncomplete = false;
-  // A missing file, the usual case, costs one failed fopen instead of a stream and its locale.
-  std::FILE* probe = std::fopen(getFilePath().c_str(), "rb");
-  if (probe == nullptr) return false;
-  std::fclose(probe);
-  std::ifstream in(getFilePath(), std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff end = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (end < 0 || !in) {
-    m_loadIncomplete = true;
-    return false;
-  }
-  const bool complete = decodeUserIlluminants(in, static_cast<std::uint64_t>(end), m_slots);
-  m_loadIncomplete = !complete;
-  return complete;
-}
-
-bool IlluminantManager::backupIncompleteFile() {
-  std::string content;
-  bool readable = false;
-  try {
-    readable = readWholeFile(getFilePath(), content);
-  } catch (const std::exception&) {  // a read error (the path names a folder, a bad disk)
-    return false;
-  }
-  if (!readable) return true;  // the file is gone: nothing to keep
-  return replaceFile(m_folder + kBackupFileName, content, defaultWriter);
+  std::string image;
+  if (platform::readWholeFile(getFilePath(), image) != platform::ReadStatus::kRead) return false;
+  return decodeImage(image, m_slots);
 }
 
 bool IlluminantManager::save() {
-  if (m_loadIncomplete) {
-    if (!backupIncompleteFile()) return false;
-    m_loadIncomplete = false;
+  const platform::FileLock lock(m_folder + kLockFileName);
+  if (!lock.held()) return false;
+  platform::removeStaleTemporaries(m_folder, kFileName);
+
+  // The file as it is now, perhaps written by another process since this one loaded it.
+  std::string current;
+  UserIlluminantSlots image = m_slots;
+  switch (platform::readWholeFile(getFilePath(), current)) {
+    case platform::ReadStatus::kMissing:
+      break;  // no file: all three slots as held here
+    case platform::ReadStatus::kFailed:
+      return false;  // it cannot be copied, so it must not be replaced
+    case platform::ReadStatus::kRead:
+      if (!decodeImage(current, image) &&
+          !platform::replaceFileDurably(m_folder, kBackupFileName, current)) {
+        return false;
+      }
+      for (std::size_t s = 0; s < m_slots.size(); ++s) {
+        if (m_unsaved[s]) image[s] = m_slots[s];
+      }
+      break;
   }
-  return replaceFile(getFilePath(), encodeUserIlluminants(m_slots),
-                     m_writer ? m_writer : Writer(defaultWriter));
+  if (!platform::replaceFileDurably(m_folder, kFileName, encodeUserIlluminants(image),
+                                    m_writer)) {
+    return false;
+  }
+  m_unsaved.fill(false);
+  return true;
 }
 
 bool IlluminantManager::setSlot(int slot, const std::string& name, const double* spd) {
@@ -277,6 +262,7 @@ bool IlluminantManager::setSlot(int slot, const std::string& name, const double*
   UserIlluminantSlot& target = m_slots[static_cast<std::size_t>(slot - 1)];
   target.name = name;
   for (int i = 0; i < kUserIlluminantPoints; ++i) target.spd[static_cast<std::size_t>(i)] = spd[i];
+  m_unsaved[static_cast<std::size_t>(slot - 1)] = true;
   return true;
 }
 

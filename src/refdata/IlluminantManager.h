@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
-#include <ostream>
 #include <string>
 
 namespace tintrate {
@@ -36,19 +35,22 @@ std::string encodeUserIlluminants(const UserIlluminantSlots& slots);
 /// Reads slots 1, 2, 3 from `in`, of which `size` bytes remain. A slot is kept only when it was
 /// read completely; the slots after the first incomplete one are empty. A length field larger
 /// than what remains ends the reading without allocating it. Returns true when all three slots
-/// were read completely.
+/// were read completely and nothing follows the third one.
 bool decodeUserIlluminants(std::istream& in, std::uint64_t size, UserIlluminantSlots& slots);
 
 class IlluminantManager {
  public:
   static constexpr const char* kFileName = "UserIlluminant";
   static constexpr const char* kBackupFileName = "UserIlluminant.bak";
+  /// Lock file beside the file: savers of every process hold an advisory lock on it.
+  static constexpr const char* kLockFileName = "UserIlluminant.lock";
 
-  /// Writes `size` bytes of the file image to `out`; false on failure. The default writes them
-  /// all; tests replace it to simulate interrupted saves.
-  using Writer = std::function<bool(std::ostream& out, const char* data, std::size_t size)>;
+  /// Writes `size` bytes of the file image to the descriptor `fd`; false on failure. The default
+  /// writes them all; tests replace it to simulate interrupted saves.
+  using Writer = std::function<bool(int fd, const char* data, std::size_t size)>;
 
-  /// The process-wide store, created on first use; every call counts one reference.
+  /// The process-wide store, created on first use; every call counts one reference. getInstance,
+  /// release and referenceCount may be called from several threads at once.
   static IlluminantManager* getInstance();
   /// Drops one reference; the last one destroys the store.
   static void release();
@@ -60,17 +62,24 @@ class IlluminantManager {
   IlluminantManager& operator=(const IlluminantManager&) = delete;
 
   /// Reads `folder` + "UserIlluminant" into the slots and remembers `folder` (ending in '/') as the
-  /// place of later saves. A file that cannot be opened leaves the slots as they are.
-  /// Returns true when the file was read completely.
+  /// place of later saves. A file that is missing or cannot be opened leaves the slots as they
+  /// are. Returns true when the file was read completely.
   bool load(const std::string& folder);
-  /// Writes all three slots: a temporary file in the same folder renamed over the old file. A
-  /// file found incomplete by the last load is first copied to "UserIlluminant.bak". A failed save
-  /// leaves the previous file as it was and returns false.
+  /// Saves the slots set by setSlot() since the last successful save. Under the lock on
+  /// "UserIlluminant.lock" it reads the current file again and writes it back with only those
+  /// slots replaced, so that savers in other processes lose nothing; with no file it writes all
+  /// three slots as held here. The new image goes to a unique temporary file in the same folder,
+  /// which is synced, renamed over the file, and the folder synced. A file that exists but cannot
+  /// be read completely (damaged, trailing bytes) is first copied to "UserIlluminant.bak"; one that
+  /// cannot be read at all, or whose copy fails, is left alone and the save abandoned.
+  /// Returns true only when the new file has reached the disk; a failed save leaves the previous
+  /// file as it was and keeps the slots to be saved by the next save.
   bool save();
   /// Full path of the file in the folder of the last load.
   std::string getFilePath() const;
 
-  /// Slots 1..3: copies the name and 85 values (no save). False for another slot or a null array.
+  /// Slots 1..3: copies the name and 85 values and marks the slot for the next save (no save).
+  /// False for another slot or a null array.
   bool setSlot(int slot, const std::string& name, const double* spd);
   /// Slots 1..3: the slot's name and the address of its 85 values inside the store (writable,
   /// valid while the store exists); null (name untouched) for another slot.
@@ -81,15 +90,11 @@ class IlluminantManager {
 
  private:
   IlluminantManager();
-  bool backupIncompleteFile();
 
   UserIlluminantSlots m_slots;
+  std::array<bool, kUserIlluminantSlots> m_unsaved{};  // set since the last successful save
   std::string m_folder;
-  bool m_loadIncomplete = false;  // the file of the last load could not be read completely
   Writer m_writer;
-
-  static IlluminantManager* s_instance;
-  static int s_references;
 };
 
 }  // namespace tintrate

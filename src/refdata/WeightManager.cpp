@@ -177,7 +177,8 @@ bool WeightManager::calculateUserWeights(const double* spd) {
 }
 
 void WeightManager::setUserIlluminant(int slot, const std::string& name, const double* spd) {
-  if (m_store != nullptr && m_store->setSlot(slot, name, spd)) m_store->save();
+  m_lastSaveSucceeded =
+      m_store != nullptr && m_store->setSlot(slot, name, spd) && m_store->save();
 }
 
 double* WeightManager::getUserIlluminant(int slot, std::string& name) {

@@ -43,6 +43,10 @@ class WeightManager {
   bool calculateUserWeights(const double* spd);
   /// Slots 1..3: stores the illuminant and saves the file; other slots change nothing.
   void setUserIlluminant(int slot, const std::string& name, const double* spd);
+  /// True when the last setUserIlluminant() stored its illuminant and the file reached the disk;
+  /// false before the first call, after a slot outside 1..3 or a null array, and after a save that
+  /// failed (the illuminant is then held in memory and saved with the next successful save).
+  bool lastSaveSucceeded() const { return m_lastSaveSucceeded; }
   /// The slot's name and the address of its 85 values; null for a slot outside 1..3.
   double* getUserIlluminant(int slot, std::string& name);
 
@@ -62,6 +66,7 @@ class WeightManager {
   double m_white10[3] = {};
   IlluminantManager* m_store = nullptr;                // null with a copy of the slots
   std::shared_ptr<const UserIlluminantSlots> m_slots;  // the copy, or null
+  bool m_lastSaveSucceeded = false;
 };
 
 }  // namespace tintrate

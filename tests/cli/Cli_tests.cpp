@@ -883,3 +883,20 @@ TEST_F(CliTest, UserIlluminantIsStoredListedAndUsed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tool reports a user illuminant that could not be saved: the file beside it exists but
+// cannot be read (here a folder holds its name), so it is left alone.
+TEST_F(CliTest, UserIlluminantThatCannotBeSavedIsReported) {
+  std::string spd = "nm,power\n";
+  for (int nm = 360; nm <= 780; nm += 5) spd += std::to_string(nm) + ",100\n";
+  writeFile(path("spd.csv"), spd);
+  fs::create_directory(path("UserIlluminant"));
+  const ToolRun r = run({"illuminant", "set", "1", "Flat", "spd.csv"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("could not be saved"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_directory(path("UserIlluminant")));
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DurableFile.h"
 #include "refdata/IlluminantManager.h"
 #include "refdata/TempFolder.h"
 #include "refdata/WeightManager.h"
@@ -75,7 +76,7 @@ TEST(IlluminantFile, NewStoreWritesTheSpecifiedLayout) {
   const std::string file = folder.read(kFile);
   ASSERT_EQ(file.size(), 2047u);
   EXPECT_EQ(file, emptySlot() + narrowSlot("Lamp", values) + emptySlot());
-  EXPECT_FALSE(folder.exists(std::string(kFile) + ".tmp"));
+  EXPECT_FALSE(folder.holdsEntryStartingWith(std::string(kFile) + ".tmp"));
 }
 
 TEST(IlluminantFile, LengthFieldsAndRoundTrip) {
@@ -212,6 +213,8 @@ TEST(IlluminantFile, IncompleteFilesKeepWhatCouldBeRead) {
        1},
       {"UTF-16 name ends in half a code unit", first + "\xFF\xFE\xFF\x03" + std::string(5, 'a'), 1},
       {"two markers", first + "\xFF\xFE\xFF\xFF\xFE\xFF\x01" + std::string(700, 'a'), 1},
+      {"one byte after the third slot", complete + "\x01", 2},
+      {"a fourth slot after the third", complete + narrowSlot("four", one), 2},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -237,10 +240,10 @@ TEST(IlluminantFile, FailedSavesLeaveThePreviousFile) {
   const std::vector<double> one = ramp(1.0), two = ramp(2.0);
   struct Case {
     const char* what;
-    bool blockTemporary;       // the temporary file cannot be created
+    bool blockLock;            // the lock file cannot be opened (a folder holds its name)
     std::size_t bytesWritten;  // with an interrupting writer: bytes written before it fails
   };
-  const Case kCases[] = {{"temporary file cannot be created", true, 0},
+  const Case kCases[] = {{"lock file cannot be opened", true, 0},
                          {"interrupted after 1000 bytes", false, 1000},
                          {"interrupted before any byte", false, 0}};
   for (const Case& c : kCases) {
@@ -252,11 +255,12 @@ TEST(IlluminantFile, FailedSavesLeaveThePreviousFile) {
     ASSERT_EQ(before.size(), 2047u);
 
     IlluminantManager* store = IlluminantManager::getInstance();
-    if (c.blockTemporary) {
-      std::filesystem::create_directory(folder.file(std::string(kFile) + ".tmp"));
+    if (c.blockLock) {
+      std::filesystem::remove(folder.file(IlluminantManager::kLockFileName));
+      std::filesystem::create_directory(folder.file(IlluminantManager::kLockFileName));
     } else {
-      store->setWriter([&c](std::ostream& out, const char* data, std::size_t size) {
-        out.write(data, static_cast<std::streamsize>(std::min(size, c.bytesWritten)));
+      store->setWriter([&c](int fd, const char* data, std::size_t size) {
+        platform::writeAll(fd, data, std::min(size, c.bytesWritten));
         return false;
       });
     }
@@ -264,12 +268,10 @@ TEST(IlluminantFile, FailedSavesLeaveThePreviousFile) {
     EXPECT_FALSE(store->save());
     EXPECT_EQ(folder.read(kFile), before);
     EXPECT_EQ(slotOf(manager, 2).name, "lost");  // the slot changed in memory
-    if (!c.blockTemporary) {
-      EXPECT_FALSE(folder.exists(std::string(kFile) + ".tmp"));
-    }
+    EXPECT_FALSE(folder.holdsEntryStartingWith(std::string(kFile) + ".tmp"));
 
     store->setWriter({});
-    std::filesystem::remove_all(folder.file(std::string(kFile) + ".tmp"));
+    std::filesystem::remove_all(folder.file(IlluminantManager::kLockFileName));
     EXPECT_TRUE(store->save());
     IlluminantManager::release();
     WeightManager reloaded(folder.path());

@@ -35,6 +35,14 @@ class TempFolder {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   bool exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+  /// True when an entry whose name starts with `prefix` exists in the folder.
+  bool holdsEntryStartingWith(const std::string& prefix) const {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(m_path, error)) {
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+  }
 
  private:
   std::string m_path;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/DurableFile.h"
+#include "refdata/ChildProcess.h"
 #include "refdata/IlluminantManager.h"
 #include "refdata/TempFolder.h"
 #include "refdata/WeightManager.h"
@@ -242,27 +244,36 @@ TEST(UserIlluminantFileRobustness, SaveWhereNothingCanBeWritten) {
     if (c.setup == 2) {
       manager.setUserIlluminant(1, "before", values.data());
       ASSERT_TRUE(root.exists(kFile));
+      testing::giveToUnprivileged(root.path());
       std::filesystem::permissions(
           root.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-      if (::access(root.path().c_str(), W_OK) == 0) {  // a privileged user writes anyway
-        std::filesystem::permissions(root.path(), std::filesystem::perms::owner_all);
-        continue;
-      }
     }
     const std::string before = c.setup == 2 ? root.read(kFile) : "";
 
-    manager.setUserIlluminant(2, "after", values.data());
-    IlluminantManager* store = IlluminantManager::getInstance();
-    EXPECT_FALSE(store->save());
-    IlluminantManager::release();
+    const auto attempt = [&] {
+      manager.setUserIlluminant(2, "after", values.data());
+      IlluminantManager* store = IlluminantManager::getInstance();
+      EXPECT_FALSE(store->save());
+      IlluminantManager::release();
 
-    std::string name;
-    EXPECT_EQ(manager.getUserIlluminant(2, name)[0], 10.0);
-    EXPECT_EQ(name, "after");
+      std::string name;
+      EXPECT_EQ(manager.getUserIlluminant(2, name)[0], 10.0);
+      EXPECT_EQ(name, "after");
+    };
+    if (c.setup == 2) {  // as a user bound by the folder's permissions, even under root
+      EXPECT_EQ(testing::runInChild([&] {
+                  ASSERT_EQ(testing::dropPrivileges(), "");
+                  ASSERT_NE(::access(root.path().c_str(), W_OK), 0);
+                  attempt();
+                }),
+                "");
+    } else {
+      attempt();
+    }
     if (c.setup == 2) {
       std::filesystem::permissions(root.path(), std::filesystem::perms::owner_all);
       EXPECT_EQ(root.read(kFile), before);
-      EXPECT_FALSE(root.exists(std::string(kFile) + ".tmp"));
+      EXPECT_FALSE(root.holdsEntryStartingWith(std::string(kFile) + ".tmp"));
     }
     if (c.setup == 3) {
       EXPECT_TRUE(std::filesystem::is_directory(root.file(kFile)));
@@ -299,8 +310,8 @@ TEST(UserIlluminantFileRobustness, InterruptedSavesLeaveThePreviousFile) {
       previous = folder.read(kFile);
 
       IlluminantManager* store = IlluminantManager::getInstance();
-      store->setWriter([&c](std::ostream& out, const char* data, std::size_t size) {
-        out.write(data, static_cast<std::streamsize>(std::min(size, c.bytesWritten)));
+      store->setWriter([&c](int fd, const char* data, std::size_t size) {
+        platform::writeAll(fd, data, std::min(size, c.bytesWritten));
         return false;
       });
       manager.setUserIlluminant(1, "lost", lost.data());
@@ -308,7 +319,7 @@ TEST(UserIlluminantFileRobustness, InterruptedSavesLeaveThePreviousFile) {
       IlluminantManager::release();
 
       EXPECT_EQ(folder.read(kFile), previous);
-      EXPECT_FALSE(folder.exists(std::string(kFile) + ".tmp"));
+      EXPECT_FALSE(folder.holdsEntryStartingWith(std::string(kFile) + ".tmp"));
       if (c.startIncomplete) {
         EXPECT_EQ(folder.read(kBackup), previous);
       } else {
