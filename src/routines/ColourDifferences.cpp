@@ -23,22 +23,25 @@
 //   hue difference ΔH99 = (a1·b2 − b1·a2)/√((C1·C2 + a1·a2 + b1·b2)/2).
 // - CIE 15:2004 metamerism index: ΔE of the pair under the test condition corrected by the pair's
 //   difference under the reference condition (additive correction).
+//
+// The formulas are computed in numerically equivalent forms (DifferenceKernels.h, FastMath.h):
+// products for powers, sqrt for square roots, the CIEDE2000 hue function from one sine and cosine;
+// tests/routines/Equivalence_tests.cpp holds them to within 1e-12 of the literal formulas.
 #include <cmath>
 
+#include "routines/DifferenceKernels.h"
 #include "tintrate/CalculateRoutine.h"
 #include "tintrate/ItemTypes.h"
 
 namespace {
 
 using tintrate::kInvalidValue;
+using tintrate::kernels::cmcWeights;
+using tintrate::kernels::de2000AFactor;
+using tintrate::kernels::de2000Hue;
+using tintrate::kernels::de2000MeanHue;
+using tintrate::kernels::de2000Weights;
 
-constexpr double kZeroThreshold = 1e-37;
-constexpr double kPi = 3.141592653589793;
-constexpr double kDegToRad = 0.017453292519943295;
-// CIEDE2000 degree conversion of the T and RT angles, π/180.
-constexpr double kDegToRad00 = 3.141592653589793 / 180;
-// 25⁷, exact in double precision (CIE 142-2001).
-constexpr double kPow25To7 = 6103515625.0;
 constexpr double kSqrt3 = 1.7320508075688772;
 
 // DIN 6175-2: the single-precision 0.7 floor of SL and SC, and the second factor set.
@@ -61,58 +64,6 @@ constexpr double kJndStep = 0.004;
 
 inline bool allFinite(double a, double b, double c) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
-}
-
-// CIEDE2000 a* factor 1 + G from the mean chroma C̄ab.
-inline double de2000AFactor(double meanCab) {
-  const double c7 = std::pow(meanCab, 7.0);
-  return 1 + 0.5 * (1 - std::pow(c7 / (kPow25To7 + c7), 0.5));
-}
-
-// CIEDE2000 hue angle h′ in degrees by quadrant.
-inline double de2000Hue(double ap, double bp) {
-  if (ap > 0.0) {
-    const double h = std::atan(bp / ap) * 180 / kPi;
-    if (bp > 0.0) return h;
-    if (bp < 0.0) return h + 360;
-    return 0.0;
-  }
-  if (ap < 0.0) return std::atan(bp / ap) * 180 / kPi + 180;
-  if (bp > 0.0) return 90.0;
-  if (bp < 0.0) return 270.0;
-  return 0.0;
-}
-
-// CIEDE2000 arithmetic mean hue: no reduction by 360 after adding it.
-inline double de2000MeanHue(double h1, double h2) {
-  return std::fabs(h1 - h2) <= 180 ? (h1 + h2) / 2 : (h1 + h2 + 360) / 2;
-}
-
-// CIEDE2000 weighting functions SL, SC, SH from the means.
-inline void de2000Weights(double Lm, double Cm, double hm, double& SL, double& SC, double& SH) {
-  const double dL50 = (Lm - 50) * (Lm - 50);
-  SL = 1 + 0.015 * dL50 / std::pow(20 + dL50, 0.5);
-  SC = 1 + 0.045 * Cm;
-  const double T =
-      1 - 0.17 * std::cos((hm - 30) * kDegToRad00) + 0.24 * std::cos(2 * hm * kDegToRad00) +
-      0.32 * std::cos((3 * hm + 6) * kDegToRad00) - 0.2 * std::cos((4 * hm - 63) * kDegToRad00);
-  SH = 1 + 0.015 * Cm * T;
-}
-
-// CMC(l:c) weighting functions from the standard's L, C, h; false when one is below 1e-37.
-inline bool cmcWeights(const double* lch, double& SL, double& SC, double& SH) {
-  const double L = lch[0];
-  const double C = lch[1];
-  const double h = lch[2];
-  const double T = (164 <= h && h <= 345) ? 0.56 + std::fabs(0.2 * std::cos((h + 168) * kDegToRad))
-                                          : 0.36 + std::fabs(0.4 * std::cos((h + 35) * kDegToRad));
-  const double C2 = C * C;
-  const double C4 = C2 * C2;
-  const double F = std::sqrt(C4 / (1900 + C4));
-  SL = L < 16 ? 0.511 : 0.040975 * L / (1 + 0.01765 * L);
-  SC = 0.0638 * C / (1 + 0.0131 * C) + 0.638;
-  SH = SC * (F * T + 1 - F);
-  return SL >= kZeroThreshold && SC >= kZeroThreshold && SH >= kZeroThreshold;
 }
 
 // Colour-assessment code of one a* or b* component from the target's sign and the difference:
@@ -165,15 +116,10 @@ short CalculateRoutine::Cal_dE(const double* d, double* dE) {
 // CIE 15 (ΔL*, ΔC*, ΔH*) of lch2 from lch1; ΔH* takes the sign of the hue-angle difference.
 short CalculateRoutine::Cal_dLCH(const double* lch1, const double* lch2, const double* dLab,
                                  double* dLCh) {
-  double d[3];
-  Cal_Dlta(lch1, lch2, d);
-  const double dC = d[1];
-  const double absH = std::sqrt(std::fabs(dLab[1] * dLab[1] + dLab[2] * dLab[2] - dC * dC));
-  double dh = d[2];
-  if (dh < 0.0) dh += 360;
-  dLCh[0] = d[0];
+  const double dC = lch2[1] - lch1[1];
+  dLCh[2] = tintrate::kernels::signedDeltaH(dC, dLab[1], dLab[2], lch2[2] - lch1[2]);
+  dLCh[0] = lch2[0] - lch1[0];
   dLCh[1] = dC;
-  dLCh[2] = dh > 180 ? -absH : absH;
   return 1;
 }
 
@@ -244,7 +190,7 @@ void CalculateRoutine::Cal_Lab00ToLCh00(const double* lab00, double* lch00) {
   const double ap = lab00[1];
   const double bp = lab00[2];
   lch00[0] = lab00[0];
-  lch00[1] = std::pow(ap * ap + bp * bp, 0.5);
+  lch00[1] = std::sqrt(ap * ap + bp * bp);
   lch00[2] = de2000Hue(ap, bp);
 }
 
@@ -262,7 +208,7 @@ void CalculateRoutine::Cal_LChToDE2000(const double* lch00a, const double* lch00
   } else if (dhp > 180) {
     dhp -= 360;
   }
-  const double dHp = 2 * std::pow(C1 * C2, 0.5) * std::sin(dhp * kDegToRad * 0.5);
+  const double dHp = 2 * std::sqrt(C1 * C2) * tintrate::fastmath::sinDegrees(dhp * 0.5);
 
   const double Lm = (L1 + L2) / 2;
   const double Cm = (C1 + C2) / 2;
@@ -272,14 +218,13 @@ void CalculateRoutine::Cal_LChToDE2000(const double* lch00a, const double* lch00
 
   const double hmr = (hm - 275) / 25;
   const double dTheta = 30 * std::exp(-(hmr * hmr));
-  const double Cm7 = std::pow(Cm, 7.0);
-  const double RT =
-      -std::sin(2 * dTheta * kDegToRad00) * 2 * std::pow(Cm7 / (kPow25To7 + Cm7), 0.5);
+  const double RT = -tintrate::fastmath::sinDegrees(2 * dTheta) * 2 *
+                    std::sqrt(tintrate::kernels::seventhPowerRatio(Cm));
 
   const double tL = dLp / (SL * kL);
   const double tC = dCp / (SC * kC);
   const double tH = dHp / (SH * kH);
-  *dE = std::pow(tL * tL + tC * tC + tH * tH + RT * tC * tH, 0.5);
+  *dE = std::sqrt(tL * tL + tC * tC + tH * tH + RT * tC * tH);
   if (components != nullptr) {
     components[0] = tL;
     components[1] = tC;
@@ -297,14 +242,14 @@ short CalculateRoutine::Cal_dE2000(const double* lab1, const double* lab2, const
 short CalculateRoutine::Cal_dE2000(const double* lab1, const double* lab2, const double* lch1,
                                    const double* lch2, const float* kLCH, double* dE,
                                    double* components) {
-  // The a* factor depends only on the mean chroma: computed once for both colours.
-  const double factor = de2000AFactor((lch1[1] + lch2[1]) / 2);
-  const double lab00a[3] = {lab1[0], factor * lab1[1], lab1[2]};
-  const double lab00b[3] = {lab2[0], factor * lab2[1], lab2[2]};
-  double lch00a[3], lch00b[3];
-  Cal_Lab00ToLCh00(lab00a, lch00a);
-  Cal_Lab00ToLCh00(lab00b, lch00b);
-  Cal_LChToDE2000(lch00a, lch00b, kLCH[0], kLCH[1], kLCH[2], dE, components);
+  const tintrate::kernels::De2000 r =
+      tintrate::kernels::deltaE2000(lab1, lab2, lch1[1], lch2[1], kLCH[0], kLCH[1], kLCH[2]);
+  *dE = r.dE;
+  if (components != nullptr) {
+    components[0] = r.terms[0];
+    components[1] = r.terms[1];
+    components[2] = r.terms[2];
+  }
   return 1;
 }
 
@@ -342,7 +287,7 @@ short CalculateRoutine::Cal_CMC(const double* lch1, const double* dLCh, const fl
 short CalculateRoutine::Cal_CMC(const double* lch1, const double* dLCh, const float* lc, double* dE,
                                 double* components) {
   double SL, SC, SH;
-  if (!cmcWeights(lch1, SL, SC, SH)) return 0;
+  if (!cmcWeights(lch1[0], lch1[1], lch1[2], SL, SC, SH)) return 0;
   const double l = lc[0];
   const double c = lc[1];
   const double terms[3] = {dLCh[0] / (SL * l), dLCh[1] / (SC * c), dLCh[2] / SH};
@@ -358,7 +303,7 @@ short CalculateRoutine::Cal_CMC(const double* lch1, const double* dLCh, const fl
 short CalculateRoutine::Cal_CMC_AutoTolerance(const double* lch1, const double* tolerances,
                                               float* lc, double* commercialFactor) {
   double SL, SC, SH;
-  if (!cmcWeights(lch1, SL, SC, SH)) return 0;
+  if (!cmcWeights(lch1[0], lch1[1], lch1[2], SL, SC, SH)) return 0;
   const double cf = tolerances[2] * kSqrt3 / SH;
   const double l = tolerances[0] * kSqrt3 / (SL * cf);
   const double c = tolerances[1] * kSqrt3 / (cf * SC);

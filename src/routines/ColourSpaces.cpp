@@ -15,8 +15,14 @@
 // - Hunter Lab (ASTM E308 / Hunter 1958): L = 100·√(Y/Yn), a = Ka·(X/Xn − Y/Yn)/√(Y/Yn),
 //   b = Kb·(Y/Yn − Z/Zn)/√(Y/Yn), with Ka = 175·√(0.0102·Xn), Kb = 70·√(0.00847·Zn).
 // - IEC 61966-2-1 (sRGB) encoding for the display colour.
+//
+// Numerically equivalent forms (within 1e-12 of the literal formulas, tests/routines/
+// Equivalence_tests.cpp): the two reflectance scale factors applied once per sum, the CIELAB cube
+// root and the hue angles by the inline functions of FastMath.h.
 #include <cmath>
 
+#include "routines/DifferenceKernels.h"
+#include "routines/FastMath.h"
 #include "tintrate/CalculateRoutine.h"
 
 namespace {
@@ -24,8 +30,10 @@ namespace {
 // A divisor or white-point component below this counts as zero.
 constexpr double kZeroThreshold = 1e-37;
 
-// CIELAB (CIE 15:2004): cube-root exponent, linear-branch threshold, slope and offset (16/116).
-constexpr double kOneThird = 0.3333333333333333;
+// Reflectance in 0.001 % to a fraction, then the weights' Y = 100 scale: 0.001 · 0.01.
+constexpr double kReflectanceScale = 0.001 * 0.01;
+
+// CIELAB (CIE 15:2004): linear-branch threshold, slope and offset (16/116).
 constexpr double kLabEpsilon = 0.008856;
 constexpr double kLabKappa = 7.787;
 constexpr double kLabOffset = 0.13793103448275862;
@@ -33,7 +41,6 @@ constexpr double kLabOffset = 0.13793103448275862;
 constexpr double kLabInverseThreshold = 0.2068927;
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
 
 // DIN 6176 rotation angle of 16° in radians and the quadrant angles of h99.
@@ -60,9 +67,10 @@ inline bool allFinite(double a, double b, double c) {
   return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
 }
 
-// CIELAB companding function f(t).
+// CIELAB companding function f(t): the cube root above the threshold (the power
+// t^0.3333333333333333 of the decimal exponent differs from it by less than 1e-16 relative).
 inline double labF(double t) {
-  return t > kLabEpsilon ? std::pow(t, kOneThird) : kLabKappa * t + kLabOffset;
+  return t > kLabEpsilon ? tintrate::fastmath::cubeRoot(t) : kLabKappa * t + kLabOffset;
 }
 
 // Inverse of labF.
@@ -86,9 +94,11 @@ inline unsigned long srgbChannel(double v) {
 
 // CIE 15 tristimulus integration of a 43-value reflectance (0.001 % units) with a weighting table.
 short CalculateRoutine::Cal_XYZ(const double table[3][43], const double refl[43], double* xyz) {
+  // Σ W·R once per row, then the two scale factors 0.001 and 0.01 as one multiplication.
   for (int i = 0; i < 3; ++i) {
     double sum = 0.0;
-    for (int k = 0; k < MAX_REFL_INDEX; ++k) sum += table[i][k] * refl[k] * 0.001 * 0.01;
+    for (int k = 0; k < MAX_REFL_INDEX; ++k) sum += table[i][k] * refl[k];
+    sum *= kReflectanceScale;
     xyz[i] = sum < 0.0 ? 0.0 : sum;
   }
   return 1;
@@ -139,15 +149,9 @@ short CalculateRoutine::Cal_Lab(const double* xyz, double* lab, const double* wh
 short CalculateRoutine::Cal_LCH(const double* lab, double* lch) {
   const double a = lab[1];
   const double b = lab[2];
-  double h = 0.0;
-  if (!(std::fabs(b) < kZeroThreshold && std::fabs(a) < kZeroThreshold)) {
-    h = std::atan2(b, a) * 180 / kPi;
-    if (h < 0.0) h += 360;
-    if (h >= 360.0) h = 0.0;  // a tiny negative angle rounds to 360
-  }
+  lch[2] = tintrate::kernels::labHue(a, b);
   lch[0] = lab[0];
   lch[1] = std::sqrt(a * a + b * b);
-  lch[2] = h;
   return 1;
 }
 
@@ -164,9 +168,10 @@ short CalculateRoutine::Cal_LCH99(const double* lab, double* lch99, double kE, d
   const double C99 = std::log(1 + 0.045 * G) / (kCH * 0.045 * kE);
   double h;
   if (e > 0.0) {
-    h = f >= 0.0 ? std::atan(f / e) : std::atan(f / e) + kTwoPi;
+    const double angle = tintrate::fastmath::atanRatio(f / e);
+    h = f >= 0.0 ? angle : angle + kTwoPi;
   } else if (e < 0.0) {
-    h = std::atan(f / e) + kPi;
+    h = tintrate::fastmath::atanRatio(f / e) + kPi;
   } else if (f > 0.0) {
     h = kHalfPi;
   } else if (f < 0.0) {
@@ -282,10 +287,11 @@ short CalculateRoutine::LabToXYZ(const double* lab, double* xyz, const double* w
 short CalculateRoutine::LCHToLab(const double* lch, double* lab) {
   const double L = lch[0];
   const double C = lch[1];
-  const double hRad = lch[2] * kDegToRad;
+  double s, c;
+  tintrate::fastmath::sinCosDegrees(lch[2], s, c);
   lab[0] = L;
-  lab[1] = C * std::cos(hRad);
-  lab[2] = C * std::sin(hRad);
+  lab[1] = C * c;
+  lab[2] = C * s;
   return 1;
 }
 

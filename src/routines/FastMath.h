@@ -1,0 +1,189 @@
+// Elementary functions for the colour formulas, inline and free of calls, so that the formulas
+// pay no call overhead and the array routines' loops can be vectorised by the compiler.
+//
+// Each function stays within a few units in the last place of the exact value on the domain that
+// it states (tests/routines/FastMath_tests.cpp checks them against long double references):
+// - cubeRoot: x^(1/3) for x ≥ 0, correctly rounded but for rare near-halfway cases;
+// - atanRatio: atan(z) in radians for any z, within 2 units in the last place;
+// - hueDegrees: atan2(b, a) in degrees, (−180, 180], within 4 units in the last place;
+// - sinCosDegrees: sine and cosine of an angle in degrees, |angle| up to 10⁶ (beyond it the
+//   reduction by multiples of 90° loses digits).
+// Arithmetic only: +, −, ×, ÷ and conversions, with no fused multiply-add, so the results are the
+// same on every x86-64 processor whatever the compiler's target options.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace tintrate::fastmath {
+
+inline constexpr double kPi = 3.141592653589793;
+inline constexpr double kHalfPi = 1.5707963267948966;
+inline constexpr double kRadToDeg = 57.29577951308232;
+inline constexpr double kDegToRad = 0.017453292519943295;
+
+// Veltkamp's splitting constant 2^27 + 1: hi(x) = x·c − (x·c − x) holds the upper 26 bits.
+inline constexpr double kSplitter = 134217729.0;
+
+namespace detail {
+
+// x^(1/3) for 2^-900 ≤ x ≤ 2^900.
+inline double cubeRootMidRange(double x) {
+  // A first guess from the exponent bits (about 3 % off), then a Taylor polynomial of
+  // (t³/x)^(−1/3) around 1 (about 1e-7 off) and a Newton step (about 1e-14 off).
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  const std::uint32_t high = static_cast<std::uint32_t>(bits >> 32);
+  const std::uint64_t guessBits = static_cast<std::uint64_t>(high / 3 + 715094163u) << 32;
+  double t;
+  std::memcpy(&t, &guessBits, sizeof t);
+  const double invX = 1 / x;
+  const double u = t * t * t * invX - 1;
+  t = t * (1 + u * (-1.0 / 3 +
+                    u * (2.0 / 9 + u * (-14.0 / 81 + u * (35.0 / 243 + u * (-91.0 / 729))))));
+  t = t + t * ((x - t * t * t) * invX) * (1.0 / 3);
+  // Last Newton step with the residual x − t³ computed exactly (Dekker's products).
+  double g = kSplitter * t;
+  const double tHi = g - (g - t);
+  const double tLo = t - tHi;
+  const double p = t * t;
+  const double pErr = ((tHi * tHi - p) + 2 * tHi * tLo) + tLo * tLo;
+  g = kSplitter * p;
+  const double pHi = g - (g - p);
+  const double pLo = p - pHi;
+  const double q = p * t;
+  const double qErr = ((pHi * tHi - q) + pHi * tLo + pLo * tHi) + pLo * tLo;
+  const double residual = ((x - q) - qErr) - pErr * t;
+  return t + residual * (t * invX) * (1.0 / 3);
+}
+
+}  // namespace detail
+
+/// x^(1/3) for x ≥ 0 (infinity and NaN are returned unchanged).
+inline double cubeRoot(double x) {
+  // Outside the middle range the argument is scaled by an exact power of 2^3.
+  if (x > 0x1p+900) return x < INFINITY ? 0x1p+300 * detail::cubeRootMidRange(x * 0x1p-900) : x;
+  if (x < 0x1p-900) return x > 0 ? 0x1p-300 * detail::cubeRootMidRange(x * 0x1p+900) : x;
+  if (std::isnan(x)) return x;
+  return detail::cubeRootMidRange(x);
+}
+
+namespace detail {
+
+// atan(k/8) for k = 0 … 8, evaluated and rounded by the compiler.
+inline constexpr double kAtanEighths[9] = {0.0,
+                                           std::atan(0.125),
+                                           std::atan(0.25),
+                                           std::atan(0.375),
+                                           std::atan(0.5),
+                                           std::atan(0.625),
+                                           std::atan(0.75),
+                                           std::atan(0.875),
+                                           std::atan(1.0)};
+
+// atan(x) for 0 ≤ x ≤ 1: atan(c) + atan((x − c)/(1 + x·c)) with c the nearest k/8, so that the
+// reduced argument is at most 1/16 and its Taylor series to y¹⁵ is exact to 1e-19.
+inline double atanUnit(double x) {
+  const int k = static_cast<int>((x < 1 ? x : 1) * 8 + 0.5);  // a NaN takes k = 8 and stays NaN
+  const double c = k * 0.125;
+  const double y = (x - c) / (1 + x * c);
+  const double y2 = y * y;
+  const double series =
+      y *
+      (1 +
+       y2 * (-1.0 / 3 +
+             y2 * (1.0 / 5 +
+                   y2 * (-1.0 / 7 +
+                         y2 * (1.0 / 9 + y2 * (-1.0 / 11 + y2 * (1.0 / 13 + y2 * (-1.0 / 15))))))));
+  return kAtanEighths[k] + series;
+}
+
+// sin x and cos x for |x| ≤ π/4 by their Taylor series to x¹⁷ and x¹⁸ (exact to 1e-19).
+inline void sinCosQuarter(double x, double& s, double& c) {
+  const double x2 = x * x;
+  s = x *
+      (1 +
+       x2 * (-1.0 / 6 +
+             x2 * (1.0 / 120 +
+                   x2 * (-1.0 / 5040 + x2 * (1.0 / 362880 +
+                                             x2 * (-1.0 / 39916800 +
+                                                   x2 * (1.0 / 6227020800 +
+                                                         x2 * (-1.0 / 1307674368000 +
+                                                               x2 * (1.0 / 355687428096000)))))))));
+  c = 1 +
+      x2 * (-0.5 + x2 * (1.0 / 24 +
+                         x2 * (-1.0 / 720 +
+                               x2 * (1.0 / 40320 +
+                                     x2 * (-1.0 / 3628800 +
+                                           x2 * (1.0 / 479001600 +
+                                                 x2 * (-1.0 / 87178291200 +
+                                                       x2 * (1.0 / 20922789888000 +
+                                                             x2 * (-1.0 / 6402373705728000)))))))));
+}
+
+}  // namespace detail
+
+/// atan(z) in radians for any z (NaN gives NaN).
+inline double atanRatio(double z) {
+  const double x = std::fabs(z);
+  const double a = x <= 1 ? detail::atanUnit(x) : kHalfPi - detail::atanUnit(1 / x);
+  return z < 0 ? -a : a;
+}
+
+/// atan2(b, a) in degrees, in (−180, 180], for a and b not both zero.
+inline double hueDegrees(double b, double a) {
+  const double ax = std::fabs(a);
+  const double bx = std::fabs(b);
+  // The angle from the nearer axis, in the first quadrant.
+  double h =
+      bx <= ax ? detail::atanUnit(ax == 0 ? 0 : bx / ax) : kHalfPi - detail::atanUnit(ax / bx);
+  h *= kRadToDeg;
+  if (std::signbit(a)) h = 180 - h;
+  return std::signbit(b) && !(h == 180 && b == 0) ? -h : h;
+}
+
+/// sin and cos of an angle in degrees.
+inline void sinCosDegrees(double degrees, double& s, double& c) {
+  // The nearest multiple of 90°: the remainder is exact and at most 45°.
+  double quarters = degrees * (1.0 / 90);
+  if (!(std::fabs(quarters) < 1e15)) quarters = 0;  // a NaN or infinity stays one
+  const long n = static_cast<long>(quarters + (quarters >= 0 ? 0.5 : -0.5));
+  const double r = (degrees - 90.0 * static_cast<double>(n)) * kDegToRad;
+  double sr, cr;
+  detail::sinCosQuarter(r, sr, cr);
+  switch (n & 3) {
+    case 0:
+      s = sr;
+      c = cr;
+      break;
+    case 1:
+      s = cr;
+      c = -sr;
+      break;
+    case 2:
+      s = -sr;
+      c = -cr;
+      break;
+    default:
+      s = -cr;
+      c = sr;
+      break;
+  }
+}
+
+/// sin of an angle in degrees.
+inline double sinDegrees(double degrees) {
+  double s, c;
+  sinCosDegrees(degrees, s, c);
+  return s;
+}
+
+/// cos of an angle in degrees.
+inline double cosDegrees(double degrees) {
+  double s, c;
+  sinCosDegrees(degrees, s, c);
+  return c;
+}
+
+}  // namespace tintrate::fastmath

@@ -1,0 +1,96 @@
+// The inline elementary functions against the C library's long double functions: within the
+// stated units in the last place over their domains, special values passed through.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "routines/FastMath.h"
+
+namespace {
+
+namespace fm = tintrate::fastmath;
+
+// Distance in units in the last place of the double nearest to the reference.
+double ulps(double value, long double reference) {
+  const double nearest = static_cast<double>(reference);
+  const double ulp = std::nextafter(std::fabs(nearest), INFINITY) - std::fabs(nearest);
+  return static_cast<double>(std::fabs(static_cast<long double>(value) - reference) / ulp);
+}
+
+std::uint64_t nextState(std::uint64_t& s) {
+  s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+  return s >> 11;
+}
+
+double unit(std::uint64_t& s) { return static_cast<double>(nextState(s)) * 0x1.0p-53; }
+
+TEST(FastMathTest, CubeRootIsCorrectlyRoundedButForNearHalfwayCases) {
+  std::uint64_t s = 1;
+  double worst = 0;
+  for (int i = 0; i < 400000; ++i) {
+    // Every binade from 2^-1074 (subnormal) to 2^1023.
+    const int exponent = static_cast<int>(nextState(s) % 2098) - 1074;
+    const double x = std::ldexp(1 + unit(s), exponent);
+    if (!std::isfinite(x)) continue;
+    worst = std::fmax(worst, ulps(fm::cubeRoot(x), std::cbrt(static_cast<long double>(x))));
+  }
+  EXPECT_LE(worst, 0.501);
+  // Exact cubes and special values.
+  const double kExact[][2] = {{0, 0}, {1, 1}, {8, 2}, {27, 3}, {0.125, 0.5}, {1e300, 1e100}};
+  for (const auto& c : kExact) EXPECT_EQ(fm::cubeRoot(c[0]), c[1]) << c[0];
+  EXPECT_EQ(fm::cubeRoot(INFINITY), INFINITY);
+  EXPECT_TRUE(std::isnan(fm::cubeRoot(std::numeric_limits<double>::quiet_NaN())));
+}
+
+TEST(FastMathTest, ArcTangentAndHueAngle) {
+  std::uint64_t s = 2;
+  double worstAtan = 0, worstHue = 0;
+  for (int i = 0; i < 400000; ++i) {
+    const double z = (unit(s) - 0.5) * std::pow(10.0, 12 * unit(s) - 6);
+    worstAtan =
+        std::fmax(worstAtan, ulps(fm::atanRatio(z), std::atan(static_cast<long double>(z))));
+    const double a = (unit(s) - 0.5) * 256, b = (unit(s) - 0.5) * 256;
+    const long double h = std::atan2(static_cast<long double>(b), static_cast<long double>(a)) *
+                          180 / 3.14159265358979323846264338327950288L;
+    worstHue = std::fmax(worstHue, ulps(fm::hueDegrees(b, a), h));
+  }
+  EXPECT_LE(worstAtan, 2.0);
+  EXPECT_LE(worstHue, 4.0);
+  struct Case {
+    double b, a, degrees;
+  };
+  const Case kAxes[] = {{0, 1, 0},  {1, 0, 90},     {0, -1, 180},  {-1, 0, -90},
+                        {1, 1, 45}, {-1, -1, -135}, {1, -0.0, 90}, {1e-300, -1, 180}};
+  for (const Case& c : kAxes) EXPECT_NEAR(fm::hueDegrees(c.b, c.a), c.degrees, 1e-13) << c.b;
+  EXPECT_EQ(fm::atanRatio(INFINITY), fm::kHalfPi);
+  EXPECT_TRUE(std::isnan(fm::atanRatio(std::numeric_limits<double>::quiet_NaN())));
+}
+
+TEST(FastMathTest, SineAndCosineOfDegrees) {
+  std::uint64_t s = 3;
+  const long double kDeg = 3.14159265358979323846264338327950288L / 180;
+  double worst = 0;
+  for (int i = 0; i < 400000; ++i) {
+    const double d = (unit(s) - 0.5) * 2000;
+    double sn, cs;
+    fm::sinCosDegrees(d, sn, cs);
+    // Absolute error: near a zero of the function the relative error is not meaningful.
+    worst = std::fmax(worst, static_cast<double>(std::fabs(sn - std::sin(d * kDeg))));
+    worst = std::fmax(worst, static_cast<double>(std::fabs(cs - std::cos(d * kDeg))));
+  }
+  EXPECT_LE(worst, 3e-16);
+  const double kExact[][3] = {{0, 0, 1}, {90, 1, 0}, {180, 0, -1}, {-90, -1, 0}, {360, 0, 1}};
+  for (const auto& c : kExact) {
+    double sn, cs;
+    fm::sinCosDegrees(c[0], sn, cs);
+    EXPECT_EQ(sn, c[1]) << c[0];
+    EXPECT_EQ(cs, c[2]) << c[0];
+  }
+  double sn, cs;
+  fm::sinCosDegrees(std::numeric_limits<double>::quiet_NaN(), sn, cs);
+  EXPECT_TRUE(std::isnan(sn) && std::isnan(cs));
+}
+
+}  // namespace
