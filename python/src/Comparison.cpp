@@ -3,6 +3,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <clocale>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,8 +38,12 @@ class Comparison {
       s.deltaE00[i] = static_cast<float>(k00[static_cast<std::size_t>(i)]);
     }
     s.folder = std::move(folder);
-    py::gil_scoped_release release;  // building the engines reads the customisation files
+    // Reading a customisation file sets the process locale to the user's default; Python's
+    // locale is put back as it was. The GIL stays held so that no Python thread sees the
+    // change meanwhile.
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
     m_batch = std::make_unique<BatchComparison>(s);
+    std::setlocale(LC_ALL, saved.c_str());
   }
 
   const std::vector<int>& items() const { return m_batch->items(); }

@@ -69,10 +69,12 @@ def threads(value):
 
 
 # Built-in illuminants by the names users write (CIE 15 illuminants and fluorescent lamps) and
-# their library ids; 11 and 14 are the two three-band lamps.
+# their library ids; 11 and 14 are the two three-band lamps, 17 to 19 the user illuminants of
+# a comparison's folder.
 ILLUMINANTS = {
     "A": 1, "C": 2, "D50": 3, "D65": 4, "F2": 5, "F6": 6, "F7": 7, "F8": 8, "F10": 9,
     "F11": 10, "TB1": 11, "D55": 12, "D75": 13, "TB2": 14, "ID50": 15, "ID65": 16,
+    "USER1": 17, "USER2": 18, "USER3": 19,
 }
 _ILLUMINANT_NAMES = {v: k for k, v in ILLUMINANTS.items()}
 

@@ -2,6 +2,7 @@
 the item catalogue."""
 
 import numbers
+import os
 from collections import namedtuple
 
 import numpy as np
@@ -17,6 +18,7 @@ from ._statistics import moments, summarise
 Item = namedtuple("Item", "code short_name name decimals listed")
 
 _CONDITION_STEP = 10000
+_INVALID = float(np.finfo(np.float32).max)  # the library's invalid value
 _METAMERISM_INDEX = 2100
 _catalogue = None
 
@@ -145,7 +147,7 @@ class Comparison:
     """
 
     def __init__(self, items=("ΔE00",), observer=10, illuminants=("D65", "A", "F11"), *,
-                 cmc=(1.0, 1.0), k94=(1.0, 1.0, 1.0), k00=(1.0, 1.0, 1.0), folder=""):
+                 cmc=(1.0, 1.0), k94=(1.0, 1.0, 1.0), k00=(1.0, 1.0, 1.0), folder=None):
         if isinstance(illuminants, (str, numbers.Integral)):
             illuminants = [illuminants]
         illuminants = list(illuminants)
@@ -155,7 +157,7 @@ class Comparison:
         self.observer = observer_id(observer)
         self.illuminants = [illuminant_id(i) for i in illuminants]
         self._arguments = (self.observer, self.illuminants, self.ids, _factor(cmc, 2, "cmc"),
-                           _factor(k94, 3, "k94"), _factor(k00, 3, "k00"), str(folder))
+                           _factor(k94, 3, "k94"), _factor(k00, 3, "k00"), _folder(folder))
         self._batch = _core.Comparison(*self._arguments)
 
     def __reduce__(self):
@@ -179,6 +181,15 @@ class Comparison:
         return self._batch.standard_values(std)
 
 
+def _folder(folder):
+    """The folder of the customisation and user-illuminant files, ending in '/' ("" for the
+    library's default, the interpreter's folder)."""
+    if folder is None:
+        return ""
+    text = os.fspath(folder)
+    return text if text.endswith("/") else text + "/"
+
+
 def _rebuild(arguments, keys):
     c = Comparison.__new__(Comparison)
     c._arguments = arguments
@@ -186,6 +197,11 @@ def _rebuild(arguments, keys):
     c.keys = keys
     c._batch = _core.Comparison(*arguments)
     return c
+
+
+def _usable(values):
+    v = np.asarray(values, dtype=np.float64)
+    return (np.isfinite(v) & (v != _INVALID)).all(axis=-1)
 
 
 def tolerance_of(tolerance, keys):
@@ -203,26 +219,35 @@ def tolerance_of(tolerance, keys):
 
 def compare(standard, samples, items=("ΔE00",), observer=10, illuminants=("D65", "A", "F11"),
             *, tolerance=None, wavelengths=None, cmc=(1.0, 1.0), k94=(1.0, 1.0, 1.0),
-            k00=(1.0, 1.0, 1.0), threads=None):
+            k00=(1.0, 1.0, 1.0), folder=None, threads=None):
     """Compares samples with a standard: the library's batch comparison.
 
     ``standard`` (width,) and ``samples`` (..., width): 43-point reflectance spectra in percent
     on the library's grid (or on ``wavelengths``, resampled as :func:`tintrate.resample`), or
     XYZ (width 3, measured under condition 1). ``items``: catalogue short names or item ids
     (see :func:`resolve_items`). Factors: ``cmc`` = (l, c), ``k94`` and ``k00`` = (kL, kC, kH),
-    defaults 1 as the library's. ``tolerance``: a number or a dict by key or short name; a value
+    defaults 1 as the library's. ``folder``: where the customisation file and the user
+    illuminants (illuminants "USER1" to "USER3") are read from. ``tolerance``: a number or a dict by key or short name; a value
     passes when its magnitude is at most the tolerance.
 
     Returns a :class:`ComparisonResult`.
     """
     from . import resample  # the package's resampling, imported late to avoid a cycle
 
-    comparison = Comparison(items, observer, illuminants, cmc=cmc, k94=k94, k00=k00)
+    comparison = Comparison(items, observer, illuminants, cmc=cmc, k94=k94, k00=k00,
+                            folder=folder)
     if wavelengths is not None:
         standard, _ = resample(standard, wavelengths)
         samples, _ = resample(samples, wavelengths, threads)
     matrix, leading = comparison.values(standard, samples, threads)
     own = comparison.standard_values(standard)
+    # A measurement holding a value that is not finite (or the library's invalid marker) gives
+    # nothing that can be computed, as in the array functions: its rows are nan.
+    unusable = ~_usable(samples).reshape(-1)
+    matrix[unusable] = np.nan
+    if not _usable(standard):
+        own[:] = np.nan
+        matrix[:, [i < 0 for i in comparison.ids]] = np.nan
     tolerances = tolerance_of(tolerance, comparison.keys)
     values, ids, stats, std = {}, {}, {}, {}
     for column, (key, item_id) in enumerate(zip(comparison.keys, comparison.ids)):

@@ -1,0 +1,152 @@
+"""Shapes, broadcasting, threads and refused arguments: numpy's rules, Python's exceptions,
+and nothing that crashes the interpreter."""
+
+import numpy as np
+import pytest
+
+import tintrate
+from conftest import assert_same, random_lab, random_spectra
+
+LAB = np.array([[50.0, 10.0, -10.0], [60.0, -20.0, 30.0], [70.0, 5.0, 5.0]])
+
+
+@pytest.mark.parametrize("shape1,shape2,result", [
+    ((3,), (3,), ()),
+    ((5, 3), (3,), (5,)),
+    ((3,), (4, 5, 3), (4, 5)),
+    ((4, 1, 3), (1, 6, 3), (4, 6)),
+    ((0, 3), (3,), (0,)),
+    ((2, 0, 3), (1, 3), (2, 0)),
+])
+@pytest.mark.parametrize("method", tintrate.DELTA_E_METHODS)
+def test_delta_e_broadcasts_like_numpy(rng, shape1, shape2, result, method):
+    a = rng.uniform(10, 90, shape1) if shape1[-1:] == (3,) else None
+    b = rng.uniform(10, 90, shape2)
+    got = tintrate.delta_E(a, b, method=method)
+    assert np.shape(got) == result
+    full_a, full_b = np.broadcast_arrays(a, b)
+    flat = tintrate.delta_E(full_a.reshape(-1, 3), full_b.reshape(-1, 3), method=method)
+    assert_same(got, flat)
+
+
+FUNCTIONS_OF_TRIPLES = [tintrate.XYZ_to_Lab, tintrate.Lab_to_XYZ, tintrate.Lab_to_LCHab,
+                        tintrate.XYZ_to_xyY, tintrate.XYZ_to_Hunter_Lab, tintrate.Lab_to_DIN99,
+                        tintrate.XYZ_to_CCT]
+
+
+@pytest.mark.parametrize("function", FUNCTIONS_OF_TRIPLES, ids=lambda f: f.__name__)
+def test_leading_shapes_views_and_empty_arrays(rng, function):
+    values = rng.uniform(1, 90, (4, 5, 3))
+    whole = function(values)
+    assert whole.shape[:2] == (4, 5)
+    assert_same(function(values[0, 0]), whole[0, 0])
+    view = values[:, ::2]  # not contiguous
+    assert not view.flags.c_contiguous
+    assert_same(function(view), whole[:, ::2])
+    fortran = np.asfortranarray(values.reshape(20, 3))
+    assert_same(function(fortran), whole.reshape(20, -1))
+    assert_same(function(values.astype(np.float32)),
+                function(values.astype(np.float32).astype(np.float64)))
+    assert function(np.empty((0, 3))).shape[0] == 0
+    assert_same(function(values.tolist()), whole)
+
+
+def test_spectra_of_any_leading_shape(rng):
+    cube = random_spectra(rng, 60).reshape(3, 20, 43)
+    lab = tintrate.sd_to_Lab(cube)
+    assert lab.shape == (3, 20, 3)
+    assert_same(lab[1], tintrate.sd_to_Lab(cube[1]))
+    assert_same(tintrate.sd_to_Lab(cube[..., ::1][:, ::3]), lab[:, ::3])
+    assert tintrate.sd_to_XYZ(np.empty((0, 43))).shape == (0, 3)
+    integer = np.full(43, 50, dtype=np.int16)
+    assert_same(tintrate.sd_to_XYZ(integer), tintrate.sd_to_XYZ(np.full(43, 50.0)))
+
+
+def test_thread_counts_give_the_same_numbers(rng):
+    lab1, lab2 = random_lab(rng, 100003), random_lab(rng, 100003)
+    one = tintrate.delta_E(lab1, lab2, threads=1)
+    for threads in (2, 7, None):
+        assert_same(tintrate.delta_E(lab1, lab2, threads=threads), one)
+    spectra = random_spectra(rng, 30001)
+    assert_same(tintrate.sd_to_Lab(spectra, threads=5), tintrate.sd_to_Lab(spectra, threads=1))
+
+
+@pytest.mark.parametrize("call,error", [
+    (lambda: tintrate.XYZ_to_Lab("not a number"), TypeError),
+    (lambda: tintrate.XYZ_to_Lab([1 + 2j, 3, 4]), TypeError),
+    (lambda: tintrate.XYZ_to_Lab(np.array([None, 1, 2], dtype=object)), TypeError),
+    (lambda: tintrate.XYZ_to_Lab([True, False, True]), TypeError),
+    (lambda: tintrate.XYZ_to_Lab(np.array(["1", "2", "3"])), TypeError),
+    (lambda: tintrate.XYZ_to_Lab([1.0, 2.0]), ValueError),
+    (lambda: tintrate.XYZ_to_Lab(5.0), ValueError),
+    (lambda: tintrate.XYZ_to_Lab(np.ones((4, 2))), ValueError),
+    (lambda: tintrate.XYZ_to_Lab(LAB, white=[1.0, 2.0]), ValueError),
+    (lambda: tintrate.XYZ_to_Lab(LAB, illuminant="D66"), ValueError),
+    (lambda: tintrate.XYZ_to_Lab(LAB, illuminant=42), ValueError),
+    (lambda: tintrate.XYZ_to_Lab(LAB, observer=5), ValueError),
+    (lambda: tintrate.XYZ_to_Lab(LAB, threads=0), ValueError),
+    (lambda: tintrate.XYZ_to_Lab(LAB, threads=2.5), ValueError),
+    (lambda: tintrate.delta_E(LAB, LAB[:2]), ValueError),
+    (lambda: tintrate.delta_E(LAB, LAB, method="CIE 2001"), ValueError),
+    (lambda: tintrate.delta_E(LAB, LAB, method="CMC", k_L=2), TypeError),
+    (lambda: tintrate.sd_to_XYZ(np.ones((2, 42))), ValueError),
+    (lambda: tintrate.sd_to_XYZ(np.ones(43), scale="permille"), ValueError),
+    (lambda: tintrate.sd_to_XYZ(np.ones(10), np.arange(10.0)[::-1] + 400), ValueError),
+    (lambda: tintrate.sd_to_XYZ(np.ones(31), np.arange(400.0, 710.0, 10.0)[:30]), ValueError),
+    (lambda: tintrate.sd_to_XYZ(np.ones(43), illuminant="USER9"), ValueError),
+    (lambda: tintrate.Lab_to_munsell(LAB, illuminant="A"), ValueError),
+    (lambda: tintrate.whiteness(LAB, method="Whitest"), ValueError),
+    (lambda: tintrate.compare(np.ones(43), np.ones((3, 42))), ValueError),
+    (lambda: tintrate.compare(np.ones(3), np.ones((3, 43))), ValueError),
+    (lambda: tintrate.compare(np.ones(43), np.ones((3, 43)), illuminants=[]), ValueError),
+    (lambda: tintrate.compare(np.ones(43), np.ones((3, 43)), observer=4), ValueError),
+    (lambda: tintrate.compare(np.ones(43), np.ones((3, 43)), cmc=(1, 2, 3)), ValueError),
+])
+def test_bad_arguments_raise_python_exceptions(call, error):
+    with pytest.raises(error):
+        call()
+
+
+def test_the_extension_refuses_what_the_package_would_have_shaped():
+    core = tintrate._core
+    with pytest.raises(ValueError, match="shape"):
+        core.delta_E("CIE 2000", np.ones((3, 2)), np.ones((3, 2)), np.ones(3), 1)
+    with pytest.raises(ValueError, match="differ in length"):
+        core.delta_E("CIE 2000", np.ones((3, 3)), np.ones((2, 3)), np.ones(3), 1)
+    with pytest.raises(ValueError, match="shape"):
+        core.sd_to_XYZ(np.ones((2, 43, 1)), 10, 4, 1)
+    with pytest.raises(TypeError):
+        core.sd_to_XYZ("spectra", 10, 4, 1)
+    with pytest.raises(ValueError, match="illuminant id"):
+        core.sd_to_XYZ(np.ones((2, 43)), 10, 99, 1)
+
+
+@pytest.mark.parametrize("bad", [np.nan, np.inf, -np.inf, np.finfo(np.float32).max])
+def test_values_that_cannot_be_computed_are_nan(bad):
+    lab = LAB.copy()
+    lab[1, 2] = bad
+    for method in tintrate.DELTA_E_METHODS:
+        dE = tintrate.delta_E(LAB, lab, method=method)
+        assert np.isnan(dE[1]) and np.isfinite(dE[[0, 2]]).all(), method
+    spectra = np.full((3, 43), 50.0)
+    spectra[1, 20] = bad
+    for function in (tintrate.sd_to_XYZ, tintrate.sd_to_Lab):
+        out = function(spectra)
+        assert np.isnan(out[1]).all() and np.isfinite(out[[0, 2]]).all()
+    result = tintrate.compare(spectra[0], spectra, items=["ΔE00", "L*"], illuminants=["D65"])
+    assert np.isnan(result["ΔE00@D65"][1]) and np.isnan(result["L*@D65"][1])
+    assert np.isfinite(result["ΔE00@D65"][[0, 2]]).all()
+    result = tintrate.compare(spectra[1], spectra, items=["ΔE00", "L*"], illuminants=["D65"])
+    assert np.isnan(result["ΔE00@D65"]).all() and np.isnan(result.standard["L*@D65"])
+    assert np.isfinite(result["L*@D65"][[0, 2]]).all()
+
+
+def test_results_never_hold_the_invalid_marker(rng):
+    xyz = np.vstack([rng.uniform(0, 100, (200, 3)), np.zeros((1, 3))])
+    for values in (tintrate.XYZ_to_Lab(xyz, white=[0.0, 100.0, 100.0]),
+                   tintrate.XYZ_to_xyY(xyz), tintrate.XYZ_to_CCT(xyz),
+                   np.column_stack(tintrate.Lab_to_munsell(random_lab(rng, 200)))):
+        assert not (values == np.finfo(np.float32).max).any()
+        assert not np.isinf(values).any()
+    assert np.isnan(tintrate.XYZ_to_Lab(xyz, white=[0.0, 100.0, 100.0])).all()
+    assert np.isnan(tintrate.XYZ_to_xyY(xyz[-1])).all()
