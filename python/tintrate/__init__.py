@@ -341,9 +341,9 @@ def yellowness(XYZ, method="ASTM E313", observer=10, illuminant="D65", *, thread
 
 
 def dominant_wavelength(XYZ, observer=10, illuminant="D65", *, threads=None):
-    """CIE 15 dominant wavelength (nm) and excitation purity (%) of XYZ, as two arrays.
-
-    A complementary wavelength is given negative, as the library's item gives it.
+    """CIE 15 dominant (or complementary) wavelength (nm) and excitation purity (%) of XYZ
+    measured under ``illuminant``, as two arrays: the library's items λd and pe. nan at the
+    white point or where no wavelength brackets the direction.
     """
     values = _index("dominant wavelength", {"CIE": 0}, XYZ, "CIE", observer, illuminant,
                     threads, codes=[3051, 3052])
