@@ -16,6 +16,7 @@
 #include "ReportWriter.h"
 #include "Specimens.h"
 #include "Svg.h"
+#include "TextInput.h"
 #include "tintrate/TintrateControl.h"
 
 namespace tintrate::cli {
@@ -168,38 +169,36 @@ int runDemo(const ReportOptions& options) {
 int runCompare(const CompareOptions& options) {
   const Format format = parseFormat(options.report.format);
   if (options.files.empty()) throw InputError("compare: give the standard's file");
-  const int observer = parseObserver(options.observer);
   if (options.illuminants.size() > static_cast<std::size_t>(kMaxConditions)) {
     throw InputError("--illuminant: at most three illuminants (conditions 1 to 3)");
   }
   // Read everything before computing anything.
   const ReadOptions readOptions{options.fraction};
-  std::vector<Specimen> all;
+  std::vector<std::unique_ptr<SpecimenReader>> readers;
   for (const std::string& file : options.files) {
-    for (Specimen& s : readSpecimens(file, readOptions)) all.push_back(std::move(s));
+    readers.push_back(openSpecimenReader(file, readOptions));
   }
+  TintrateControl& control = facade();
+  RunSetup setup;
+  setup.conditions = chooseConditions(control, readers, options.observer, options.illuminants);
+  const ToXyz toXyz = libraryToXyz(control, setup.conditions.observer,
+                                   setup.conditions.illuminants.front().id);
+  std::vector<Specimen> all;
+  std::size_t inFirstFile = 0;
+  for (const auto& reader : readers) {
+    reader->setToXyz(toXyz);
+    for (Specimen& s : readAllSpecimens(*reader)) all.push_back(std::move(s));
+    if (inFirstFile == 0) inFirstFile = all.size();
+  }
+  if (!options.standard.empty()) moveStandardFirst(all, inFirstFile, options.standard);
   checkSameGrid(all);
   if (all.size() < 2) {
     throw InputError(options.files.front() +
                      ": a comparison needs a standard and at least one "
                      "sample; only one specimen was found");
   }
-
-  TintrateControl& control = facade();
   const Catalogue catalogue(control);
-  RunSetup setup;
-  setup.conditions.observer = observer;
-  const std::vector<std::string> names =
-      options.illuminants.empty() ? std::vector<std::string>{"D65"} : options.illuminants;
-  for (const std::string& name : names) {
-    setup.conditions.illuminants.push_back(resolveIlluminant(control, name));
-  }
   const int conditions = static_cast<int>(setup.conditions.illuminants.size());
-  if (all.front().xyz && conditions > 1) {
-    throw InputError(all.front().origin +
-                     ": tristimulus values hold one illuminant; give a single --illuminant (the "
-                     "one they were measured under)");
-  }
   parseCmc(options.report.cmc, setup.cmcL, setup.cmcC);
   if (options.items.empty()) {
     setup.items = defaultItems(conditions);
@@ -212,7 +211,7 @@ int runCompare(const CompareOptions& options) {
 
   const std::vector<Specimen> samples(all.begin() + 1, all.end());
   Report result = runComparison(control, catalogue, setup, all.front(), samples);
-  result.title = "Comparison with " + all.front().name + " (" + options.files.front() + ")";
+  result.title = "Comparison with " + all.front().name + " (" + validUtf8(options.files.front()) + ")";
   report(result, options.report, format);
   return options.check && result.passed != static_cast<int>(result.samples.size()) ? kExitFailure
                                                                                    : 0;

@@ -19,7 +19,8 @@ struct ReportOptions {
 struct CompareOptions {
   ReportOptions report;
   std::vector<std::string> files;  ///< the standard's file first, then the samples' files
-  std::string observer = "10";
+  std::string standard;            ///< name of the standard in the first file; empty: its first
+  std::string observer;            ///< empty: the files' own, else 10
   std::vector<std::string> illuminants;
   std::vector<std::string> items;
   bool fraction = false;

@@ -49,7 +49,13 @@ int main(int argc, char** argv) {
                    "samples), then the samples' files")
       ->required()
       ->type_name("STANDARD SAMPLES...");
-  compareCommand->add_option("--observer", compare.observer, "2 or 10 (default 10)");
+  compareCommand->add_option("--observer", compare.observer,
+                             "2 or 10 (default: the files' own, else 10)");
+  compareCommand
+      ->add_option("--standard", compare.standard,
+                   "the standard is the specimen of this name in the first file (default: its "
+                   "first specimen)")
+      ->type_name("NAME");
   compareCommand
       ->add_option("--illuminant,-i", compare.illuminants,
                    "D65, A, C, F2, F11, D50 ... or a user illuminant; up to three (default D65)")

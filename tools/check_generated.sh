@@ -25,4 +25,6 @@ for f in "$WORK"/munsell/*; do same "$f" "$ROOT/src/routines/tables/$(basename "
 same "$WORK/SpectrumLocus.h" "$ROOT/src/routines/tables/SpectrumLocus.h"
 "$PY" "$ROOT/tools/gen_status_density.py" "$DATA" "$WORK/StatusDensityWeights.h" >/dev/null
 same "$WORK/StatusDensityWeights.h" "$ROOT/src/routines/tables/StatusDensityWeights.h"
+"$PY" "$ROOT/tools/gen_cp1252_table.py" "$WORK/Cp1252Table.h"
+same "$WORK/Cp1252Table.h" "$ROOT/cli/Cp1252Table.h"
 exit "$status"

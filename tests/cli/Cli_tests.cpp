@@ -509,79 +509,111 @@ TEST_F(CliTest, OutputDoesNotDependOnADecimalCommaLocale) {
   }
 }
 
+// A CSV of two specimens, one per column, from `first` to `last` nm; `row` replaces the line of
+// wavelength `at` (for a bad cell).
+std::string smallCsv(int first = 400, int last = 700, int step = 10, int at = 0,
+                     const std::string& row = "") {
+  std::string text = "nm,std,s1\n";
+  for (int nm = first; nm <= last; nm += step) {
+    text += nm == at ? row + "\n" : std::to_string(nm) + ",10,11\n";
+  }
+  return text;
+}
+
+// `first` followed by `count` copies of `part`.
+std::string repeated(const std::string& first, const std::string& part, int count) {
+  std::string text = first;
+  for (int i = 0; i < count; ++i) text += part;
+  return text;
+}
+
+// A CGATS file of two spectra from 400 to 700 nm; `sets` replaces the data lines.
+std::string smallCgats(const std::string& sets, const std::string& keywords = "") {
+  std::string text = "CGATS.17\n" + keywords + "NUMBER_OF_FIELDS 32\nBEGIN_DATA_FORMAT\nSAMPLE_NAME";
+  std::string a = "\"a\"", b = "\"b\"";
+  for (int nm = 400; nm <= 700; nm += 10) {
+    text += " SPEC_" + std::to_string(nm);
+    a += " 10";
+    b += " 11";
+  }
+  text += "\nEND_DATA_FORMAT\nNUMBER_OF_SETS 2\nBEGIN_DATA\n";
+  return text + (sets.empty() ? a + "\n" + b + "\n" : sets) + "END_DATA\n";
+}
+
 TEST_F(CliTest, BadInputGivesAClearErrorAndStatusTwo) {
   struct Case {
     const char* what;
     const char* file;
-    const char* content;
+    std::string content;
     std::vector<std::string> args;
     const char* message;  // expected in stderr
   };
+  const std::string ok = smallCsv();
   const Case cases[] = {
-      {"missing file", nullptr, nullptr, {"compare", "absent.csv"}, "absent.csv: cannot open file"},
+      {"missing file", nullptr, "", {"compare", "absent.csv"}, "absent.csv: no such file"},
       {"non-numeric value",
        "bad.csv",
-       "nm,std,s1\n400,10,11\n410,10,abc\n420,10,11\n",
+       smallCsv(400, 700, 10, 410, "410,10,abc"),
        {"compare", "bad.csv"},
-       "bad.csv:3: not a number: \"abc\""},
+       "bad.csv:3: column 3 (s1): \"abc\" is not a number"},
       {"missing CSV field",
        "short.csv",
-       "nm,std,s1\n400,10,11\n410,10\n",
+       smallCsv(400, 700, 10, 410, "410,10"),
        {"compare", "short.csv"},
        "short.csv:3: expected 3 fields"},
-      {"5 nm grid",
-       "fine.csv",
-       "nm,std,s1\n400,10,11\n405,10,11\n410,10,11\n",
-       {"compare", "fine.csv"},
-       "fine.csv:3: spectra must be on a 10 nm grid"},
-      {"uneven grid",
-       "uneven.csv",
-       "nm,std,s1\n400,10,11\n410,10,11\n430,10,11\n",
-       {"compare", "uneven.csv"},
-       "uneven.csv:4: wavelengths must rise in equal steps"},
-      {"off-grid wavelengths",
-       "off.csv",
-       "nm,std,s1\n405,10,11\n415,10,11\n",
-       {"compare", "off.csv"},
-       "off.csv:2: wavelengths must be multiples of 10 nm"},
-      {"specimens of different grids",
+      {"grid too coarse",
+       "coarse.csv",
+       smallCsv(400, 700, 25),
+       {"compare", "coarse.csv"},
+       "coarse.csv:2: spectra at 25 nm from 400 nm to 700 nm: a pitch above 20 nm is too coarse"},
+      {"range too short",
+       "narrow.csv",
+       smallCsv(420, 700),
+       {"compare", "narrow.csv"},
+       "narrow.csv:2: spectra from 420 nm to 700 nm: at least 400 to 700 nm must be measured"},
+      {"falling wavelengths",
+       "falling.csv",
+       smallCsv(400, 700, 10, 500, "490,10,11"),
+       {"compare", "falling.csv"},
+       "falling.csv:12: wavelengths must rise: 490 nm follows 490 nm"},
+      {"specimens of different ranges",
        "a.csv",
-       "nm,std\n400,10\n410,10\n420,10\n",
+       smallCsv(400, 720),
        {"compare", "a.csv", "b.csv"},
-       "must share one wavelength grid"},
+       "must share one wavelength range"},
       {"unknown item",
        "ok.csv",
-       "nm,std,s1\n400,10,11\n410,10,11\n",
+       ok,
        {"compare", "ok.csv", "--items", "NoSuchItem"},
        "unknown item \"NoSuchItem\""},
       {"bare code is not an item id",
        "ok.csv",
-       "nm,std,s1\n400,10,11\n410,10,11\n",
+       ok,
        {"compare", "ok.csv", "--items", "1101"},
        "1101 is not an item id"},
       {"condition not selected",
        "ok.csv",
-       "nm,std,s1\n400,10,11\n410,10,11\n",
+       ok,
        {"compare", "ok.csv", "--items", "21101"},
        "asks for condition 2"},
       {"unknown illuminant",
        "ok.csv",
-       "nm,std,s1\n400,10,11\n410,10,11\n",
+       ok,
        {"compare", "ok.csv", "-i", "D66"},
        "unknown illuminant \"D66\""},
       {"empty user illuminant",
        "ok.csv",
-       "nm,std,s1\n400,10,11\n410,10,11\n",
+       ok,
        {"compare", "ok.csv", "-i", "USER3"},
        "user illuminant 3 is not set"},
       {"bad tolerance",
        "ok.csv",
-       "nm,std,s1\n400,10,11\n410,10,11\n",
+       ok,
        {"compare", "ok.csv", "--tolerance", "-16001"},
        "expected ITEM=VALUE"},
       {"bad observer",
        "ok.csv",
-       "nm,std,s1\n400,10,11\n410,10,11\n",
+       ok,
        {"compare", "ok.csv", "--observer", "5"},
        "use 2 or 10"},
       {"tristimulus under two illuminants",
@@ -591,58 +623,62 @@ TEST_F(CliTest, BadInputGivesAClearErrorAndStatusTwo) {
        "give a single --illuminant"},
       {"CGATS syntax error",
        "broken.cgats",
-       "CGATS.17\nBEGIN_DATA_FORMAT\nSAMPLE_NAME SPEC_400 SPEC_410\nEND_DATA_FORMAT\n"
-       "NUMBER_OF_SETS 1\nBEGIN_DATA\n\"a\" 1 2\nEND_DATA\n",
+       smallCgats("\"a 10 10\n"),
        {"compare", "broken.cgats"},
-       "broken.cgats:3: not a readable CGATS file"},
+       "broken.cgats:8: CGATS syntax error: a quoted text is not closed"},
       {"CGATS non-numeric value",
        "word.cgats",
-       "CGATS.17\nNUMBER_OF_FIELDS 3\nBEGIN_DATA_FORMAT\nSAMPLE_NAME SPEC_400 SPEC_410\n"
-       "END_DATA_FORMAT\nNUMBER_OF_SETS 2\nBEGIN_DATA\n\"a\" 1 2\n\"b\" 1 many\nEND_DATA\n",
+       smallCgats(repeated("\"a\"", " 10", 30) + " many\n" + repeated("\"b\"", " 11", 31) + "\n"),
        {"compare", "word.cgats"},
-       "word.cgats:9: not a number: \"many\" (SPEC_410)"},
+       "word.cgats:8: column 32 (SPEC_700): \"many\" is not a number"},
+      {"CGATS short set",
+       "short.cgats",
+       smallCgats(repeated("\"a\"", " 10", 31) + "\n" + repeated("\"b\"", " 11", 30) + "\n"),
+       {"compare", "short.cgats"},
+       "short.cgats:9: expected 32 fields (as BEGIN_DATA_FORMAT names them), found 31"},
       {"CGATS count of sets beyond the int range",
        "many.cgats",
        "CGATS.17\nNUMBER_OF_FIELDS 3\nBEGIN_DATA_FORMAT\nSAMPLE_NAME SPEC_400 SPEC_410\n"
        "END_DATA_FORMAT\nNUMBER_OF_SETS 22147500000\nBEGIN_DATA\n\"a\" 1 2\n\"b\" 1 3\nEND_DATA\n",
        {"compare", "many.cgats"},
-       "many.cgats:7: NUMBER_OF_SETS 22147500000 is not a count of data sets"},
+       "many.cgats:6: CGATS syntax error: NUMBER_OF_SETS needs a whole number, not "
+       "\"22147500000\""},
       {"wavelength beyond the int range",
        "far.csv",
        "nm,std,s1\n1e30,10,11\n410,10,11\n",
        {"compare", "far.csv"},
-       "far.csv:2: not a wavelength in nm: \"1e30\""},
+       "far.csv:2: column 1: 1e+30 is not a wavelength in nm"},
       {"wavelengths whose difference leaves the int range",
        "apart.csv",
        "nm,std,s1\n2000000000,10,11\n-2000000000,10,11\n",
        {"compare", "apart.csv"},
-       "apart.csv:3: wavelengths must rise in equal steps: -2000000000 nm follows 2000000000 nm"},
+       "apart.csv:2: column 1: 2e+09 is not a wavelength in nm"},
       {"CGATS without colour fields",
        "plain.cgats",
        "CGATS.17\nNUMBER_OF_FIELDS 2\nBEGIN_DATA_FORMAT\nSAMPLE_NAME RGB_R\nEND_DATA_FORMAT\n"
        "NUMBER_OF_SETS 1\nBEGIN_DATA\n\"a\" 1\nEND_DATA\n",
        {"compare", "plain.cgats"},
-       "plain.cgats:3: no spectral fields"},
-      {"unknown option", nullptr, nullptr, {"compare", "x.csv", "--bogus"}, "--bogus"},
-      {"no subcommand", nullptr, nullptr, {}, "subcommand"},
-      {"bad format", nullptr, nullptr, {"demo", "--format", "xml"}, "xml"},
+       "plain.cgats:3: no colour values"},
+      {"unknown option", nullptr, "", {"compare", "x.csv", "--bogus"}, "--bogus"},
+      {"no subcommand", nullptr, "", {}, "subcommand"},
+      {"bad format", nullptr, "", {"demo", "--format", "xml"}, "xml"},
       {"illuminant slot",
        "spd.csv",
        "nm,power\n360,1\n365,1\n",
        {"illuminant", "set", "4", "x", "spd.csv"},
        "the slot must be 1, 2 or 3"},
-      {"illuminant at 10 nm",
+      {"illuminant too short",
        "spd.csv",
        "nm,power\n360,1\n370,1\n380,1\n",
        {"illuminant", "set", "1", "x", "spd.csv"},
-       "spd.csv:3: an illuminant needs values at 5 nm"},
+       "spd.csv:2: spectra from 360 nm to 380 nm: at least 400 to 700 nm must be measured"},
       {"convert needs three values",
        nullptr,
-       nullptr,
+       "",
        {"convert", "lab", "50", "1"},
        "give three values"},
   };
-  writeFile(path("b.csv"), "nm,s1\n400,10\n410,10\n420,10\n430,10\n");
+  writeFile(path("b.csv"), ok);
   for (const Case& c : cases) {
     if (c.file != nullptr) writeFile(path(c.file), c.content);
     const ToolRun r = run(c.args);

@@ -1,0 +1,293 @@
+// CSV files: `,`, `;` or tab between fields (the header row tells which), "quoted" fields, `#`
+// comment lines. Three layouts, told apart by the header row:
+// - one specimen per row, wavelengths as column headings (name,400,410,…,700): read a row at a
+//   time;
+// - one specimen per row with X, Y, Z, with L*, a*, b* or with L*, C*, h columns: the same;
+// - one specimen per column after a wavelength column (nm,Standard,Batch 1): the whole file is
+//   read at the start, since every row holds a value of every specimen.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "Errors.h"
+#include "FormatParser.h"
+#include "Numbers.h"
+
+namespace tintrate::cli {
+
+namespace {
+
+constexpr double kPatchNumberLimit = 200.0;  // a first column ending below this is no wavelength
+constexpr double kHighestWavelength = 1e5;   // nm: far beyond any spectrophotometer
+
+// A heading reduced for matching: lower case, without blanks, '*' and '°'.
+std::string key(std::string_view heading) {
+  std::string out;
+  for (std::size_t i = 0; i < heading.size(); ++i) {
+    const char c = heading[i];
+    if (c == ' ' || c == '*' || c == '_' || c == '-') continue;
+    if (c == '\xC2' && i + 1 < heading.size() && heading[i + 1] == '\xB0') {
+      ++i;
+      continue;
+    }
+    out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+bool isBlankOrComment(std::string_view line) {
+  const std::string_view t = trim(line);
+  return t.empty() || t.front() == '#';
+}
+
+char delimiterOf(std::string_view header) {
+  if (header.find('\t') != std::string_view::npos) return '\t';
+  if (header.find(';') != std::string_view::npos) return ';';
+  return ',';
+}
+
+// Drops empty fields at the end of a row (spreadsheets write them).
+void dropTrailingEmpty(std::vector<std::string_view>& fields, std::size_t keep) {
+  while (fields.size() > keep && trim(fields.back()).empty()) fields.pop_back();
+}
+
+class CsvParser final : public FormatParser {
+ public:
+  explicit CsvParser(std::unique_ptr<TextInput> input) : FormatParser(std::move(input)) {
+    readHeader();
+  }
+
+  const ParsedHeader& header() const override { return m_header; }
+
+  bool next(ParsedRecord& record) override {
+    if (m_columnLayout) return nextColumn(record);
+    std::string_view line;
+    do {
+      if (!m_input->nextLine(line)) return false;
+    } while (isBlankOrComment(line));
+    const int lineNumber = m_input->lineNumber();
+    split(line, lineNumber);
+    ++m_rows;
+    record.line = lineNumber;
+    if (m_nameColumn >= 0 && !m_fields[static_cast<std::size_t>(m_nameColumn)].empty()) {
+      record.name.assign(m_fields[static_cast<std::size_t>(m_nameColumn)]);
+    } else {
+      record.name = "row " + std::to_string(m_rows);
+    }
+    record.values.resize(m_valueColumns.size());
+    for (std::size_t i = 0; i < m_valueColumns.size(); ++i) {
+      const auto c = static_cast<std::size_t>(m_valueColumns[i]);
+      record.values[i] = parseNumberField(path(), lineNumber, static_cast<int>(c) + 1,
+                                          m_headings[c], m_fields[c]);
+    }
+    return true;
+  }
+
+ private:
+  void split(std::string_view line, int lineNumber) {
+    if (!splitDelimited(line, m_delimiter, m_fields, m_scratch)) {
+      throw InputError(path(), lineNumber, "a quoted field is not closed");
+    }
+    dropTrailingEmpty(m_fields, m_columns);
+    if (m_fields.size() != m_columns) {
+      throw InputError(path(), lineNumber,
+                       "expected " + std::to_string(m_columns) + " fields (as in the header " +
+                           (m_headerLine > 0 ? "at line " + std::to_string(m_headerLine)
+                                             : std::string("row")) +
+                           "), found " + std::to_string(m_fields.size()));
+    }
+  }
+
+  void readHeader() {
+    std::string_view line;
+    do {
+      if (!m_input->nextLine(line)) throw InputError(path(), 0, "the file holds no data");
+    } while (isBlankOrComment(line));
+    const int first = m_input->lineNumber();
+    m_delimiter = delimiterOf(line);
+    if (!splitDelimited(line, m_delimiter, m_fields, m_scratch)) {
+      throw InputError(path(), first, "a quoted field is not closed");
+    }
+    dropTrailingEmpty(m_fields, 1);
+    m_columns = m_fields.size();
+    double probe = 0.0;
+    const bool hasHeader = !parseDouble(m_fields.front(), probe);
+    for (std::size_t c = 0; c < m_columns; ++c) {
+      m_headings.emplace_back(hasHeader ? std::string(m_fields[c]) : std::string());
+    }
+    if (!hasHeader) {
+      // No header: a wavelength column and one column per specimen; this row is data.
+      readColumns(first);
+      return;
+    }
+    m_headerLine = first;
+    m_header.gridLine = first;
+
+    std::vector<int> wavelengthColumns;
+    int xyz[3] = {-1, -1, -1}, lab[3] = {-1, -1, -1}, lch[3] = {-1, -1, -1};
+    int named = -1;
+    for (std::size_t c = 0; c < m_columns; ++c) {
+      const std::string k = key(m_headings[c]);
+      const int column = static_cast<int>(c);
+      if (wavelengthOfHeading(m_headings[c]) > 0.0) wavelengthColumns.push_back(column);
+      if (k == "x" || k == "xyzx") xyz[0] = column;
+      if (k == "y" || k == "xyzy") xyz[1] = column;
+      if (k == "z" || k == "xyzz") xyz[2] = column;
+      if (k == "l" || k == "labl") lab[0] = column;
+      if (k == "a" || k == "laba") lab[1] = column;
+      if (k == "b" || k == "labb") lab[2] = column;
+      if (k == "l" || k == "lchl") lch[0] = column;
+      if (k == "c" || k == "lchc") lch[1] = column;
+      if (k == "h" || k == "lchh" || k == "hab") lch[2] = column;
+      static const char* const kNames[] = {"name", "samplename", "sample", "specimen", "sampleid",
+                                           "id"};
+      for (const char* n : kNames) {
+        if (k == n && named < 0) named = column;
+      }
+    }
+    const auto complete = [](const int (&columns)[3]) {
+      return columns[0] >= 0 && columns[1] >= 0 && columns[2] >= 0;
+    };
+    if (wavelengthColumns.size() >= 2) {
+      m_header.data = ColourData::kSpectrum;
+      std::vector<std::pair<double, int>> spectral;
+      for (const int c : wavelengthColumns) {
+        spectral.push_back({wavelengthOfHeading(m_headings[static_cast<std::size_t>(c)]), c});
+      }
+      std::sort(spectral.begin(), spectral.end());
+      for (const auto& [nm, c] : spectral) {
+        m_header.wavelengths.push_back(nm);
+        m_valueColumns.push_back(c);
+      }
+    } else if (complete(xyz) || complete(lab) || complete(lch)) {
+      const int(&chosen)[3] = complete(xyz) ? xyz : complete(lab) ? lab : lch;
+      m_header.data = complete(xyz)   ? ColourData::kXyz
+                      : complete(lab) ? ColourData::kLab
+                                      : ColourData::kLch;
+      m_valueColumns.assign(std::begin(chosen), std::end(chosen));
+    } else {
+      readColumns(0);
+      return;
+    }
+    m_nameColumn = named;
+    for (std::size_t c = 0; c < m_columns && m_nameColumn < 0; ++c) {
+      if (std::find(m_valueColumns.begin(), m_valueColumns.end(), static_cast<int>(c)) ==
+          m_valueColumns.end()) {
+        m_nameColumn = static_cast<int>(c);
+      }
+    }
+    for (const int c : m_valueColumns) {
+      m_header.columns.push_back(c + 1);
+      m_header.columnNames.push_back(m_headings[static_cast<std::size_t>(c)]);
+    }
+  }
+
+  // One specimen per column: every row is read now. `firstLine` > 0 when the row last split
+  // into m_fields (at that line) is the first data row.
+  void readColumns(int firstLine) {
+    m_columnLayout = true;
+    m_header.data = ColourData::kSpectrum;
+    if (m_columns < 2) {
+      throw InputError(path(), m_headerLine > 0 ? m_headerLine : firstLine,
+                       "expected a wavelength column and at least one specimen column (or "
+                       "columns X, Y, Z; L*, a*, b*; L*, C*, h)");
+    }
+    m_specimenValues.assign(m_columns - 1, {});
+    bool pending = firstLine > 0;
+    int dataLine = firstLine;
+    std::string_view row;
+    for (;;) {
+      int number = dataLine;
+      if (!pending) {
+        if (!m_input->nextLine(row)) break;
+        if (isBlankOrComment(row)) continue;
+        number = m_input->lineNumber();
+        split(row, number);
+      }
+      pending = false;
+      if (m_firstDataLine == 0) m_firstDataLine = number;
+      double nm = 0.0;
+      if (!parseDouble(m_fields[0], nm)) {
+        throw InputError(path(), number,
+                         "column 1: \"" + validUtf8(m_fields[0].substr(0, 40)) +
+                             "\" is not a wavelength in nm");
+      }
+      if (std::fabs(nm) > kHighestWavelength) {
+        throw InputError(path(), number,
+                         "column 1: " + formatShortest(nm) + " is not a wavelength in nm");
+      }
+      m_header.wavelengths.push_back(nm);
+      m_rowLines.push_back(number);
+      for (std::size_t c = 1; c < m_columns; ++c) {
+        m_specimenValues[c - 1].push_back(
+            parseNumberField(path(), number, static_cast<int>(c) + 1, m_headings[c], m_fields[c]));
+      }
+    }
+    if (m_header.wavelengths.empty()) throw InputError(path(), 0, "the file holds no data");
+    m_header.gridLine = m_firstDataLine;
+    m_header.valueLines = m_rowLines;
+    checkNotTransposed();
+    for (std::size_t i = 1; i < m_header.wavelengths.size(); ++i) {
+      if (!(m_header.wavelengths[i] > m_header.wavelengths[i - 1])) {
+        throw InputError(path(), m_rowLines[i],
+                         "wavelengths must rise: " + formatShortest(m_header.wavelengths[i]) +
+                             " nm follows " + formatShortest(m_header.wavelengths[i - 1]) + " nm");
+      }
+    }
+    for (std::size_t i = 0; i < m_header.wavelengths.size(); ++i) {
+      m_header.columns.push_back(0);  // set per specimen in nextColumn()
+      m_header.columnNames.push_back(formatShortest(m_header.wavelengths[i]) + " nm");
+    }
+  }
+
+  // A first column of 1, 2, 3 … (or 0, 1, 2 …) is a patch number: the file holds one specimen
+  // per row without wavelengths in its header.
+  void checkNotTransposed() const {
+    const std::vector<double>& w = m_header.wavelengths;
+    bool counting = (w.front() == 0.0 || w.front() == 1.0) && w.back() < kPatchNumberLimit;
+    for (std::size_t i = 1; i < w.size() && counting; ++i) counting = w[i] == w[i - 1] + 1.0;
+    if (!counting) return;
+    throw InputError(path(), m_firstDataLine,
+                     "the first column runs " + formatShortest(w.front()) + ", " +
+                         formatShortest(w.front() + 1.0) + " … " + formatShortest(w.back()) +
+                         ": patch numbers, not wavelengths in nm. For one specimen per row put "
+                         "the wavelengths in the header row (name,400,410,…,700); for one per "
+                         "column start each row with its wavelength");
+  }
+
+  bool nextColumn(ParsedRecord& record) {
+    if (m_nextColumn >= m_specimenValues.size()) return false;
+    const std::size_t c = m_nextColumn + 1;
+    record.name = !m_headings[c].empty() ? m_headings[c] : "column " + std::to_string(c + 1);
+    record.line = m_firstDataLine;
+    record.values = std::move(m_specimenValues[m_nextColumn]);
+    std::fill(m_header.columns.begin(), m_header.columns.end(), static_cast<int>(c) + 1);
+    ++m_nextColumn;
+    return true;
+  }
+
+  ParsedHeader m_header;
+  char m_delimiter = ',';
+  std::size_t m_columns = 0;
+  std::vector<std::string> m_headings;
+  std::vector<std::string_view> m_fields;
+  std::string m_scratch;
+  std::vector<int> m_valueColumns;
+  int m_nameColumn = -1;
+  int m_headerLine = 0;
+  std::size_t m_rows = 0;
+  // One specimen per column.
+  bool m_columnLayout = false;
+  std::vector<std::vector<double>> m_specimenValues;
+  std::vector<int> m_rowLines;
+  int m_firstDataLine = 0;
+  std::size_t m_nextColumn = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FormatParser> makeCsvParser(std::unique_ptr<TextInput> input) {
+  return std::make_unique<CsvParser>(std::move(input));
+}
+
+}  // namespace tintrate::cli

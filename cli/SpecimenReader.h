@@ -1,0 +1,131 @@
+// Streaming reading of measurement files. A reader opened on one file hands out its specimens
+// block by block in file order, each block's values contiguous and on the library's grid, so
+// that a batch of any size is read with constant memory:
+//
+//   auto reader = openSpecimenReader("batch.ti3", options);
+//   SpecimenBlock block;
+//   while (reader->read(block, 4096)) {
+//     compare(block.values.data(), block.count);   // block.count × block.stride() values
+//   }
+//
+// Formats (told apart by content, then by extension): CSV, CGATS.17 text (as spectrophotometer
+// software and ArgyllCMS write it) and CxF3 (ISO 17972-1, .cxf/.mxf). What the readers accept
+// and refuse is described in README.md ("Input files").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tintrate::cli {
+
+/// The library's reflectance grid: 43 values, 360 to 780 nm in 10 nm steps.
+inline constexpr int kGridFirstNm = 360;
+inline constexpr int kGridLastNm = 780;
+inline constexpr int kGridStepNm = 10;
+inline constexpr std::size_t kGridPoints = 43;
+
+/// What the reader hands out per specimen.
+enum class SpecimenKind {
+  kSpectrum,     ///< 43 reflectances in percent on the library's grid
+  kTristimulus,  ///< X, Y, Z (perfect white Y = 100)
+};
+
+/// The colour values a file holds, before conversion.
+enum class ColourData { kSpectrum, kXyz, kLab, kLch };
+
+struct ReadOptions {
+  bool fraction = false;  ///< --fraction: reflectance given as fractions of 1
+};
+
+/// What a file states about the illuminant and observer of its colour values; empty / 0 where
+/// it says nothing.
+struct DeclaredConditions {
+  std::string illuminant;  ///< as the file writes it ("D50")
+  int observer = 0;        ///< 2 or 10
+  int line = 0;            ///< where it says so, for messages
+};
+
+/// Converts a CIELAB (kLab) or CIE LCh (kLch) triple to X, Y, Z; false when it cannot.
+using ToXyz = std::function<bool(ColourData from, const double in[3], double xyz[3])>;
+
+/// Specimens in file order. The vectors keep their capacity between reads.
+struct SpecimenBlock {
+  SpecimenKind kind = SpecimenKind::kSpectrum;
+  std::size_t count = 0;
+  std::vector<std::string> names;  ///< names[0 .. count − 1], valid UTF-8
+  std::vector<int> lines;          ///< line of each specimen's data in the file (0: none)
+  /// count × stride() values: reflectance in percent at 360, 370 … 780 nm (the measured end
+  /// values carried outward), or X, Y, Z.
+  std::vector<double> values;
+
+  std::size_t stride() const { return kind == SpecimenKind::kSpectrum ? kGridPoints : 3; }
+  const double* valuesOf(std::size_t i) const { return values.data() + i * stride(); }
+};
+
+class FormatParser;
+
+/// One open measurement file. Every error throws InputError naming the file and, where there is
+/// one, the line (and column) in the tool's own words.
+class SpecimenReader {
+ public:
+  SpecimenReader(std::unique_ptr<FormatParser> parser, const ReadOptions& options);
+  ~SpecimenReader();
+  SpecimenReader(const SpecimenReader&) = delete;
+  SpecimenReader& operator=(const SpecimenReader&) = delete;
+
+  const std::string& path() const;
+  SpecimenKind kind() const;
+  ColourData data() const;
+  /// Spectra: the measured part of the 10 nm grid (for instance 400 … 700); 0 for tristimulus
+  /// data.
+  int measuredFirstNm() const { return m_firstNm; }
+  int measuredLastNm() const { return m_lastNm; }
+  /// The file's own statement of illuminant and observer (CGATS keywords, CxF3 TristimulusSpec).
+  const DeclaredConditions& declared() const;
+  /// The conversion of CIELAB and LCh data; needed before read() when data() is kLab or kLch.
+  void setToXyz(ToXyz convert) { m_toXyz = std::move(convert); }
+
+  /// Replaces the content of `block` with the next specimens, at most `capacity` (≥ 1) of
+  /// them; false, with block.count = 0, when the file holds no more.
+  bool read(SpecimenBlock& block, std::size_t capacity);
+
+  /// "FILE:LINE" (or "FILE" for line 0), for messages about one specimen.
+  std::string origin(int line) const;
+  /// Bytes read so far and the file's size (0 when unknown), for progress reports.
+  std::uint64_t bytesRead() const;
+  std::uint64_t fileSize() const;
+
+ private:
+  void checkGrid();
+  void finish();
+
+  std::unique_ptr<FormatParser> m_parser;
+  ReadOptions m_options;
+  ToXyz m_toXyz;
+  int m_firstNm = 0;
+  int m_lastNm = 0;
+  double m_toPercent = 1.0;
+  bool m_scaleStated = false;
+  std::vector<double> m_wavelengths;
+  std::vector<double> m_percent;  // one specimen's values in percent, before resampling
+  std::size_t m_specimens = 0;
+  std::size_t m_fractionLooking = 0;  // specimens whose reflectance stays ≤ 1.5 %
+  std::string m_firstFractionLooking;
+  bool m_notedEncoding = false;
+  bool m_finished = false;
+};
+
+/// Opens a measurement file and reads its header. Prints a note on standard error when its
+/// spectra are resampled onto the library's grid.
+std::unique_ptr<SpecimenReader> openSpecimenReader(const std::string& path,
+                                                   const ReadOptions& options);
+/// The same for text in memory; `name` (its extension tells CxF3 apart) is used in messages.
+/// The fuzz harnesses enter the readers here.
+std::unique_ptr<SpecimenReader> openSpecimenText(const std::string& name, std::string text,
+                                                 const ReadOptions& options);
+
+}  // namespace tintrate::cli
