@@ -1,0 +1,235 @@
+#!/usr/bin/python3
+"""Benchmarks of the Python package against the C++ array routines, against the numpy
+formulations a Python user writes today, and of tintrate.dask on one and two local workers.
+
+Each figure is the median of interleaved rounds measured side by side in this run; the table
+gives both times, their ratio, the target and whether it is met, with the machine's core count.
+
+    bench_python.py                 the full sizes (1 M spectra and pairs, a 2048² cube)
+    bench_python.py --quick         small sizes: checks that the script runs
+    bench_python.py --skip-dask     without the cluster measurement
+
+Run it with the build tree's package first on PYTHONPATH (tools/run_python_bench.sh does), and
+for the numpy figures without OPENBLAS_CORETYPE / OPENBLAS_L2_SIZE in the environment.
+"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+
+import tintrate
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+# ---- numpy formulations --------------------------------------------------------------------
+
+
+def numpy_spectra_to_Lab(spectra, weights, white):
+    """CIE 15 XYZ by einsum with the library's weights (percent reflectance), then CIELAB."""
+    xyz = np.einsum("...j,ij->...i", spectra, weights) / 100.0
+    t = xyz / white
+    f = np.where(t > (24.0 / 116.0) ** 3, np.cbrt(t), (841.0 / 108.0) * t + 16.0 / 116.0)
+    return np.stack([116.0 * f[..., 1] - 16.0, 500.0 * (f[..., 0] - f[..., 1]),
+                     200.0 * (f[..., 1] - f[..., 2])], axis=-1)
+
+
+def numpy_ciede2000(lab1, lab2, k_L=1.0, k_C=1.0, k_H=1.0):
+    """CIEDE2000 (CIE 142-2001) vectorised in numpy, as Sharma, Wu and Dalal (2005) state it."""
+    L1, a1, b1 = lab1[..., 0], lab1[..., 1], lab1[..., 2]
+    L2, a2, b2 = lab2[..., 0], lab2[..., 1], lab2[..., 2]
+    C_bar = 0.5 * (np.hypot(a1, b1) + np.hypot(a2, b2))
+    C7 = C_bar ** 7
+    G = 0.5 * (1.0 - np.sqrt(C7 / (C7 + 25.0 ** 7)))
+    a1p, a2p = (1.0 + G) * a1, (1.0 + G) * a2
+    C1p, C2p = np.hypot(a1p, b1), np.hypot(a2p, b2)
+    h1p = np.degrees(np.arctan2(b1, a1p)) % 360.0
+    h2p = np.degrees(np.arctan2(b2, a2p)) % 360.0
+    dLp = L2 - L1
+    dCp = C2p - C1p
+    product = C1p * C2p
+    dhp = h2p - h1p
+    dhp = np.where(dhp > 180.0, dhp - 360.0, np.where(dhp < -180.0, dhp + 360.0, dhp))
+    dhp = np.where(product == 0.0, 0.0, dhp)
+    dHp = 2.0 * np.sqrt(product) * np.sin(np.radians(dhp) / 2.0)
+    Lp_bar = 0.5 * (L1 + L2)
+    Cp_bar = 0.5 * (C1p + C2p)
+    h_sum = h1p + h2p
+    hp_bar = np.where(np.abs(h1p - h2p) <= 180.0, 0.5 * h_sum,
+                      np.where(h_sum < 360.0, 0.5 * (h_sum + 360.0), 0.5 * (h_sum - 360.0)))
+    hp_bar = np.where(product == 0.0, h_sum, hp_bar)
+    T = (1.0 - 0.17 * np.cos(np.radians(hp_bar - 30.0)) + 0.24 * np.cos(np.radians(2 * hp_bar))
+         + 0.32 * np.cos(np.radians(3 * hp_bar + 6.0)) - 0.20 * np.cos(np.radians(4 * hp_bar - 63.0)))
+    d_theta = 30.0 * np.exp(-(((hp_bar - 275.0) / 25.0) ** 2))
+    Cp7 = Cp_bar ** 7
+    R_C = 2.0 * np.sqrt(Cp7 / (Cp7 + 25.0 ** 7))
+    L50 = (Lp_bar - 50.0) ** 2
+    S_L = 1.0 + 0.015 * L50 / np.sqrt(20.0 + L50)
+    S_C = 1.0 + 0.045 * Cp_bar
+    S_H = 1.0 + 0.015 * Cp_bar * T
+    R_T = -np.sin(np.radians(2.0 * d_theta)) * R_C
+    l, c, h = dLp / (k_L * S_L), dCp / (k_C * S_C), dHp / (k_H * S_H)
+    return np.sqrt(l * l + c * c + h * h + R_T * c * h)
+
+
+# ---- measurement ---------------------------------------------------------------------------
+
+
+def median_time(function, rounds):
+    times = []
+    for _ in range(rounds):
+        start = time.perf_counter()
+        function()
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def cpp_time(program, operation, data, count, repeats):
+    with tempfile.TemporaryFile() as f:
+        f.write(np.ascontiguousarray(data, dtype=np.float64).tobytes())
+        f.seek(0)
+        out = subprocess.run([program, operation, str(count), str(repeats)], stdin=f,
+                             capture_output=True, text=True, check=True)
+    return float(out.stdout)
+
+
+def interleaved(measures, rounds):
+    """Medians of measures run in turn, round by round, so slow phases hit all alike."""
+    samples = {name: [] for name in measures}
+    for _ in range(rounds):
+        for name, measure in measures.items():
+            samples[name].append(measure())
+    return {name: statistics.median(v) for name, v in samples.items()}
+
+
+def data(count, seed=7):
+    rng = np.random.default_rng(seed)
+    x = np.linspace(0.0, 1.0, 43)
+    centres = rng.uniform(0.0, 1.0, (count, 1))
+    spectra = 5.0 + 85.0 * np.exp(-0.5 * ((x - centres) / 0.2) ** 2)
+    lab1 = np.column_stack([rng.uniform(0, 100, count), rng.uniform(-100, 100, count),
+                            rng.uniform(-100, 100, count)])
+    lab2 = lab1 + rng.normal(0.0, 3.0, (count, 3))
+    return spectra, lab1, lab2
+
+
+def cube_function(i, j, k):
+    return 45.0 + 40.0 * np.sin(0.0013 * i + 0.21 * k) * np.cos(0.0007 * j - 0.11 * k)
+
+
+def dask_times(size, workers_list, rounds):
+    import dask.array as da
+    from dask.distributed import Client, LocalCluster, wait
+    import tintrate.dask as td
+    bands = np.arange(400.0, 701.0, 10.0)
+    chunk = max(64, size // 8)
+    out = {}
+    for workers in workers_list:
+        with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                          host="127.0.0.1", dashboard_address=None) as cluster, \
+                Client(cluster) as client:
+            cube = da.fromfunction(cube_function, shape=(size, size, 31),
+                                   chunks=(chunk, chunk, 31), dtype=np.float64).persist()
+            wait(cube)
+
+            def run():
+                lab = td.sd_to_Lab(cube, bands).persist()
+                wait(lab)
+                del lab
+
+            run()  # workers import the package and warm up
+            out[workers] = median_time(run, rounds)
+            client.cancel(cube)
+    return out
+
+
+def row(name, ours, other, ratio, target, met):
+    return f"| {name} | {ours * 1e3:.1f} ms | {other * 1e3:.1f} ms | {ratio:.2f} | {target} | " \
+           f"{'met' if met else 'MISSED'} |"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--quick", action="store_true", help="small sizes, to check the script")
+    parser.add_argument("--skip-dask", action="store_true")
+    parser.add_argument("--timing-program", default=os.environ.get("TINTRATE_ARRAY_TIMING"),
+                        help="the built tintrate_py_array_timing program")
+    parser.add_argument("--rounds", type=int, default=None)
+    args = parser.parse_args()
+    count = 20000 if args.quick else 1_000_000
+    rounds = args.rounds or (3 if args.quick else 7)
+    cube = 256 if args.quick else 2048
+    cores = os.cpu_count() or 1
+    if not args.timing_program:
+        sys.exit("bench_python: --timing-program (or TINTRATE_ARRAY_TIMING) must name "
+                 "tintrate_py_array_timing")
+
+    spectra, lab1, lab2 = data(count)
+    weights = tintrate.weighting_table("D65", 10)
+    white = tintrate.white_point("D65", 10)
+    pairs = np.concatenate([lab1.ravel(), lab2.ravel()])
+
+    # Sanity: the numpy formulations compute the same numbers.
+    lab_error = np.max(np.abs(numpy_spectra_to_Lab(spectra, weights, white) -
+                              tintrate.sd_to_Lab(spectra)))
+    de_error = np.max(np.abs(numpy_ciede2000(lab1, lab2) - tintrate.delta_E(lab1, lab2)))
+
+    repeats = 5
+    one = interleaved({
+        "cpp_lab": lambda: cpp_time(args.timing_program, "spectra_lab", spectra, count, repeats),
+        "py_lab": lambda: median_time(lambda: tintrate.sd_to_Lab(spectra, threads=1), repeats),
+        "np_lab": lambda: median_time(lambda: numpy_spectra_to_Lab(spectra, weights, white), 1),
+        "cpp_de": lambda: cpp_time(args.timing_program, "de00", pairs, count, repeats),
+        "py_de": lambda: median_time(lambda: tintrate.delta_E(lab1, lab2, threads=1), repeats),
+        "np_de": lambda: median_time(lambda: numpy_ciede2000(lab1, lab2), 1),
+    }, rounds)
+
+    thread_counts = sorted({t for t in (1, 2, 4, 8, cores) if t <= cores})
+    scaling = interleaved({
+        (kind, t): (lambda t=t, kind=kind: median_time(
+            (lambda: tintrate.sd_to_Lab(spectra, threads=t)) if kind == "lab" else
+            (lambda: tintrate.delta_E(lab1, lab2, threads=t)), repeats))
+        for kind in ("lab", "de") for t in thread_counts}, rounds)
+
+    lines = [f"# Python package benchmark ({count:,} spectra / pairs, nproc = {cores}, "
+             f"median of {rounds} interleaved rounds)", "",
+             f"numpy formulations agree with the library: spectra → L*a*b* within "
+             f"{lab_error:.1e}, ΔE00 within {de_error:.1e}", "",
+             "| figure | Python | compared with | ratio | target | |", "|---|---|---|---|---|---|"]
+    r = one["py_lab"] / one["cpp_lab"]
+    lines.append(row("spectra → L*a*b*, 1 thread, vs C++ array routine", one["py_lab"],
+                     one["cpp_lab"], r, "≤ 1.1", r <= 1.1))
+    r = one["py_de"] / one["cpp_de"]
+    lines.append(row("ΔE00 pairs, 1 thread, vs C++ array routine", one["py_de"], one["cpp_de"],
+                     r, "≤ 1.1", r <= 1.1))
+    r = one["np_lab"] / one["py_lab"]
+    lines.append(row("spectra → L*a*b*, 1 thread, speed-up over numpy einsum", one["py_lab"],
+                     one["np_lab"], r, "≥ 1", r >= 1.0))
+    r = one["np_de"] / one["py_de"]
+    lines.append(row("ΔE00, 1 thread, speed-up over numpy CIEDE2000", one["py_de"],
+                     one["np_de"], r, "≥ 3", r >= 3.0))
+    for kind, label, numpy_time in (("lab", "spectra → L*a*b*", one["np_lab"]),
+                                    ("de", "ΔE00", one["np_de"])):
+        base = scaling[(kind, 1)]
+        for t in thread_counts[1:]:
+            speedup = base / scaling[(kind, t)]
+            lines.append(row(f"{label}, {t} threads, speed-up over 1 thread "
+                             f"(over numpy: {numpy_time / scaling[(kind, t)]:.1f}×)",
+                             scaling[(kind, t)], base, speedup, f"≥ {0.7 * t:.1f}",
+                             speedup >= 0.7 * t))
+    if not args.skip_dask:
+        times = dask_times(cube, (1, 2), max(1, rounds // 2))
+        r = times[1] / times[2]
+        lines.append(row(f"Dask {cube}×{cube}×31 cube → L*a*b*, 2 workers vs 1", times[2],
+                         times[1], r, "≥ 1.6", r >= 1.6))
+    print("\n".join(lines))
+
+
+if __name__ == "__main__":
+    main()
