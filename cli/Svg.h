@@ -1,11 +1,16 @@
-// A picture of a comparison as plain SVG: the reflectance curves of the standard and the
-// samples, and the a*b* plane under condition 1 with the CMC(l:c) tolerance ellipse around the
-// standard.
+// Pictures of a comparison as plain SVG: the reflectance curves of the standard and the
+// samples, and for every condition the a*b* plane with the tolerance region of the criterion
+// applied beside a ΔL*, ΔC*, ΔH* panel with the tolerance marked. Pass and fail differ in
+// marker shape and colour (colour-blind safe); batches of more than kDetailedSamples are drawn
+// as densities with the worst samples labelled, so the file size does not grow with the batch.
 #pragma once
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "Comparison.h"
+#include "PlotData.h"
 
 namespace tintrate::cli {
 
@@ -14,6 +19,28 @@ namespace tintrate::cli {
 /// the library's CMC formula (CalculateRoutine::Cal_CMC). False when it cannot be computed.
 bool cmcEllipse(const std::array<double, 3>& lch, double l, double c, double tolerance,
                 double& chromaAxis, double& hueAxis);
+
+/// One picture: an <svg> element of its own size, with a title for screen readers.
+struct SvgPanel {
+  std::string id;     ///< unique in a document: "curves", "condition-1", "key"
+  std::string title;  ///< what the panel shows, one line
+  double width = 0.0;
+  double height = 0.0;
+  std::string body;  ///< the elements inside the panel
+};
+
+/// The panels of the pictures: the curves, one per condition, and a key of the numbered
+/// samples when numbers are used.
+std::vector<SvgPanel> renderPanels(const PlotData& data);
+
+/// A panel as an <svg> element, scaled to its container when `fluid` (for HTML).
+std::string panelElement(const SvgPanel& panel, bool fluid);
+
+/// The standalone SVG document: a heading and every panel, one under the other.
+std::string renderSvgDocument(const PlotData& data);
+
+/// The pictures' data of a finished report.
+PlotData plotDataOf(const Report& report);
 
 /// The SVG document of `report`.
 std::string renderSvg(const Report& report);
