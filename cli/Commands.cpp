@@ -11,8 +11,11 @@
 #include "Comparison.h"
 #include "DemoData.h"
 #include "Errors.h"
+#include "Html.h"
 #include "Numbers.h"
 #include "OutputFile.h"
+#include "PlotMarkup.h"
+#include "PlotReport.h"
 #include "ReportWriter.h"
 #include "Specimens.h"
 #include "Svg.h"
@@ -71,9 +74,21 @@ void addTolerances(const Catalogue& catalogue, const std::vector<std::string>& a
   }
 }
 
+// The parametric factors the library applies to ΔE94 and ΔE00, for the pictures.
+DeltaEFactors deltaEFactors() {
+  DeltaEFactors factors;
+  facade().getDeltaE94(factors.cie94[0], factors.cie94[1], factors.cie94[2]);
+  facade().getDeltaE00(factors.ciede2000[0], factors.ciede2000[1], factors.ciede2000[2]);
+  return factors;
+}
+
 int report(const Report& result, const ReportOptions& options, Format format) {
   const std::string text = writeReport(result, format);
-  if (!options.svg.empty()) writeFileAtomically(options.svg, renderSvg(result));
+  if (!options.svg.empty() || !options.html.empty()) {
+    const PlotData plots = plotDataOf(result, deltaEFactors());
+    if (!options.svg.empty()) writeFileAtomically(options.svg, renderSvgDocument(plots));
+    if (!options.html.empty()) writeFileAtomically(options.html, renderHtml(result, plots));
+  }
   emit(text, options.output);
   return 0;
 }
@@ -211,7 +226,8 @@ int runCompare(const CompareOptions& options) {
 
   const std::vector<Specimen> samples(all.begin() + 1, all.end());
   Report result = runComparison(control, catalogue, setup, all.front(), samples);
-  result.title = "Comparison with " + all.front().name + " (" + validUtf8(options.files.front()) + ")";
+  result.title = "Comparison with " + all.front().name + " (" +
+                 validUtf8(fileNameOf(options.files.front())) + ")";
   report(result, options.report, format);
   return options.check && result.passed != static_cast<int>(result.samples.size()) ? kExitFailure
                                                                                    : 0;

@@ -12,6 +12,7 @@ struct ReportOptions {
   std::string format = "table";
   std::string output;  ///< report file; empty: standard output
   std::string svg;     ///< picture file; empty: none
+  std::string html;    ///< HTML report file; empty: none
   std::vector<std::string> tolerances;
   std::string cmc = "2:1";
 };

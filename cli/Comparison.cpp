@@ -102,6 +102,14 @@ SpecimenResult measure(TintrateControl& control, bool target, const Specimen& sp
     result.lab[k] = lab[k];
     result.lch[k] = lch[k];
   }
+  result.labs.push_back(result.lab);
+  for (int condition = 2; condition <= static_cast<int>(setup.conditions.illuminants.size());
+       ++condition) {
+    std::vector<int> ids;
+    for (const int id : kLab1) ids.push_back(id + kConditionStep * (condition - 1));
+    const std::vector<double> more = ask(control, target, ids);
+    result.labs.push_back({more[0], more[1], more[2]});
+  }
   return result;
 }
 

@@ -35,6 +35,7 @@ struct SpecimenResult {
   std::vector<double> values;   ///< one per RunSetup::items (kInvalidValue where none)
   std::array<double, 3> lab{};  ///< L*, a*, b* under condition 1, for the picture
   std::array<double, 3> lch{};  ///< L*, C*, h under condition 1
+  std::vector<std::array<double, 3>> labs;  ///< L*, a*, b* under each condition
   bool pass = true;
   std::vector<int> failed;  ///< ids of the tolerances not met
 };

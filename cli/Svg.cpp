@@ -20,9 +20,9 @@ constexpr double kCurveLeft = 64.0;
 constexpr double kCurveTop = 44.0;
 constexpr double kCurveWidth = 600.0;
 constexpr double kCurvePlotHeight = 236.0;
-constexpr double kCurveKeyLeft = 700.0;
+constexpr double kCurveKeyLeft = 740.0;
 // Condition panel: a*b* plane and the ΔL*, ΔC*, ΔH* strips.
-constexpr double kConditionHeight = 500.0;
+constexpr double kConditionHeight = 540.0;
 constexpr double kPlaneLeft = 64.0;
 constexpr double kPlaneTop = 44.0;
 constexpr double kPlaneSize = 390.0;
@@ -46,7 +46,6 @@ constexpr int kDensityLevels = 6;
 constexpr double kCharWidth = 6.4;  // average advance of 11 px sans-serif text, generous
 constexpr double kLabelHeight = 13.0;
 constexpr double kMarker = 4.5;
-constexpr int kCmcCode = -6001;
 
 std::string num(double value) { return coord(value); }
 
@@ -135,10 +134,10 @@ class LabelPlacer {
   void block(const Box& box) { m_taken.push_back(box); }
   void blockPoint(double x, double y, double r) { block({x - r, y - r, x + r, y + r}); }
   // The label's SVG, or "" when it fits nowhere.
-  std::string place(double x, double y, const std::string& label, const std::string& extra) {
+  std::string place(double x, double y, const std::string& label, const std::string& extra,
+                    double gap = kMarker + 3.0) {
     const double w = static_cast<double>(displayWidth(label)) * kCharWidth + 2.0;
     const double h = kLabelHeight;
-    const double gap = kMarker + 3.0;
     struct Spot {
       double dx, dy;
       const char* anchor;
@@ -284,7 +283,7 @@ SvgPanel curvesPanel(const PlotData& data) {
     svg += text(kCurveKeyLeft + 34, ky, meaning, "start");
     ky += 18;
   };
-  keyRow("stroke=\"#000\" stroke-width=\"2.5\"", "standard " + setup.standardName);
+  keyRow("stroke=\"#000\" stroke-width=\"2.5\"", "standard: " + setup.standardName);
   struct EndLabel {
     double y;
     std::string label;
@@ -499,17 +498,19 @@ std::string planeView(const PlotData& data, std::size_t c, const std::string& id
                 f.y(eb), "class=\"direction\" stroke=\"#9a9a9a\" stroke-dasharray=\"3,3\"");
     axisLabels += labels.place(f.x(ea), f.y(eb), axis.name, " fill=\"#555\"");
   }
-  // Tolerance regions.
+  // Tolerance regions: shaded under the samples, outlined over the density.
+  std::string outlines;
   for (std::size_t r = 0; r < contours.size(); ++r) {
     if (contours[r].empty()) continue;
-    svg += "<path class=\"region\" d=\"" + regionPath(contours[r], f) +
-           "\" fill=\"#000000\" fill-opacity=\"" + (r == 0 ? "0.07" : "0") +
-           "\" stroke=\"#222\" stroke-width=\"1.6\"" + (r == 0 ? "" : " stroke-dasharray=\"6,3\"") +
-           "><title>" + xmlText(condition.regions[r].name + " = " +
-                                formatFixed(condition.regions[r].limit, 2)) +
-           "</title></path>\n";
+    const std::string d = regionPath(contours[r], f);
+    if (r == 0) svg += "<path class=\"region-fill\" d=\"" + d + "\" fill=\"#000000\" fill-opacity=\"0.07\"/>\n";
+    outlines += "<path class=\"region\" d=\"" + d + "\" fill=\"none\" stroke=\"#222\" stroke-width=\"1.6\"" +
+                (r == 0 ? "" : " stroke-dasharray=\"6,3\"") + "><title>" +
+                xmlText(condition.regions[r].name + " = " + formatFixed(condition.regions[r].limit, 2)) +
+                "</title></path>\n";
   }
   if (data.large()) svg += densityCells(data.density(c).plane, f);
+  svg += outlines;
 
   // Standard: a cross open in the middle, so a sample on it stays visible.
   const double sx = f.x(f.a0), sy = f.y(f.b0);
@@ -542,7 +543,7 @@ std::string planeView(const PlotData& data, std::size_t c, const std::string& id
   }
   svg += "</g>\n";
   svg += axisLabels;
-  svg += labels.place(sx, sy, "standard", " font-style=\"italic\"");
+  svg += labels.place(sx, sy, "standard", " font-style=\"italic\"", 13.0);
   std::size_t unlabelled = 0;
   for (const KeptSample* k : labelledSamples(data)) {
     const auto at = std::find_if(placed.begin(), placed.end(), [&](const Placed& p) { return p.k == k; });
@@ -831,46 +832,8 @@ std::string renderSvgDocument(const PlotData& data) {
   return svg + "</svg>\n";
 }
 
-PlotData plotDataOf(const Report& report) {
-  PlotSetup setup;
-  setup.title = report.title;
-  setup.standardName = report.standard.name;
-  const Conditions& conditions = report.setup.conditions;
-  for (std::size_t c = 0; c < conditions.illuminants.size(); ++c) {
-    PlotCondition condition;
-    condition.label = conditions.label(static_cast<int>(c) + 1);
-    condition.standard = c == 0 ? report.standard.lab : Lab{kInvalidValue, kInvalidValue, kInvalidValue};
-    setup.conditions.push_back(condition);
-  }
-  for (const Tolerance& t : report.setup.tolerances) {
-    if (t.id == -(10000 + std::abs(kCmcCode)) && !setup.conditions.empty()) {
-      ToleranceRegion region;
-      region.formula = DeltaEFormula::kCmc;
-      region.factors = {report.setup.cmcL, report.setup.cmcC, 0.0f};
-      region.limit = t.limit;
-      region.name = "\xCE\x94" "E CMC(" + formatShortest(report.setup.cmcL) + ":" +
-                    formatShortest(report.setup.cmcC) + ")";
-      setup.conditions.front().regions.push_back(region);
-    }
-  }
-  if (!report.specimens.empty() && report.specimens.front()->spectrum) {
-    setup.standardSpectrum = report.specimens.front()->spectrum;
-  }
-  PlotData data(std::move(setup));
-  for (std::size_t s = 0; s < report.samples.size(); ++s) {
-    const SpecimenResult& r = report.samples[s];
-    PlotSample sample;
-    sample.number = s + 1;
-    sample.name = r.name;
-    sample.lab.push_back(r.lab);
-    sample.failsUnder.push_back(!r.pass);
-    sample.pass = r.pass;
-    if (s + 1 < report.specimens.size()) sample.spectrum = report.specimens[s + 1]->spectrum;
-    data.add(sample);
-  }
-  return data;
+std::string renderSvg(const Report& report, const DeltaEFactors& factors) {
+  return renderSvgDocument(plotDataOf(report, factors));
 }
-
-std::string renderSvg(const Report& report) { return renderSvgDocument(plotDataOf(report)); }
 
 }  // namespace tintrate::cli

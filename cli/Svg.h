@@ -11,6 +11,7 @@
 
 #include "Comparison.h"
 #include "PlotData.h"
+#include "PlotReport.h"
 
 namespace tintrate::cli {
 
@@ -39,10 +40,7 @@ std::string panelElement(const SvgPanel& panel, bool fluid);
 /// The standalone SVG document: a heading and every panel, one under the other.
 std::string renderSvgDocument(const PlotData& data);
 
-/// The pictures' data of a finished report.
-PlotData plotDataOf(const Report& report);
-
 /// The SVG document of `report`.
-std::string renderSvg(const Report& report);
+std::string renderSvg(const Report& report, const DeltaEFactors& factors = {});
 
 }  // namespace tintrate::cli

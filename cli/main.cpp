@@ -19,6 +19,8 @@ void addReportOptions(CLI::App* command, tintrate::cli::ReportOptions& options) 
       ->type_name("FILE");
   command->add_option("--svg", options.svg, "draw the curves and the a*b* plane into FILE")
       ->type_name("FILE");
+  command->add_option("--html", options.html, "write the report as a self-contained HTML page")
+      ->type_name("FILE");
   command
       ->add_option("--tolerance", options.tolerances,
                    "pass/fail limit on |value|, ITEM=VALUE (repeatable)")
