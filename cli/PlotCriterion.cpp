@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numbers>
 
 #include "tintrate/CalculateRoutine.h"
@@ -29,29 +30,29 @@ std::array<double, 3> lchOf(const Lab& lab) {
 
 bool finite(double value) { return std::isfinite(value) && value != kInvalidValue; }
 
-// Distance r ≥ 0 along the unit direction `u` (in L*a*b*) where ΔE first reaches the limit,
-// kInvalidValue when it never does.
-double reachAlong(const ToleranceRegion& region, const Lab& standard, const Lab& u) {
-  const auto excess = [&](double r) {
-    const Lab sample{standard[0] + r * u[0], standard[1] + r * u[1], standard[2] + r * u[2]};
-    return regionDeltaE(region, standard, sample);
-  };
+// The smallest r in (0, rMax] where ΔE of the colour `along(r)` from the standard first
+// reaches the limit, kInvalidValue when it does not.
+template <typename Along>
+double reachAlong(const ToleranceRegion& region, const Lab& standard, Along along, double rMax) {
+  const auto deltaE = [&](double r) { return regionDeltaE(region, standard, along(r)); };
   double lo = 0.0;
-  double hi = region.limit;
+  double hi = std::min(region.limit, rMax);
   int steps = 0;
-  for (double dE = excess(hi); dE == kInvalidValue || dE < region.limit; dE = excess(hi)) {
-    if (dE == kInvalidValue || ++steps > kMaxBracketSteps) return kInvalidValue;
+  for (double dE = deltaE(hi); dE == kInvalidValue || dE < region.limit; dE = deltaE(hi)) {
+    if (dE == kInvalidValue || hi >= rMax || ++steps > kMaxBracketSteps) return kInvalidValue;
     lo = hi;
-    hi *= 2.0;
+    hi = std::min(2.0 * hi, rMax);
   }
   for (int k = 0; k < kBisectionSteps; ++k) {
     const double mid = 0.5 * (lo + hi);
-    const double dE = excess(mid);
+    const double dE = deltaE(mid);
     if (dE == kInvalidValue) return kInvalidValue;
     (dE < region.limit ? lo : hi) = mid;
   }
   return 0.5 * (lo + hi);
 }
+
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
@@ -101,9 +102,11 @@ std::vector<std::array<double, 2>> traceRegion(const ToleranceRegion& region, co
   }
   for (int k = 0; k < directions; ++k) {
     const double t = 2.0 * std::numbers::pi * k / directions;
-    const double r = reachAlong(region, standard, {0.0, std::cos(t), std::sin(t)});
+    const double c = std::cos(t), s = std::sin(t);
+    const auto along = [&](double r) { return Lab{standard[0], standard[1] + r * c, standard[2] + r * s}; };
+    const double r = reachAlong(region, standard, along, kUnbounded);
     if (r == kInvalidValue) return {};
-    points.push_back({standard[1] + r * std::cos(t), standard[2] + r * std::sin(t)});
+    points.push_back({standard[1] + r * c, standard[2] + r * s});
   }
   return points;
 }
@@ -113,14 +116,26 @@ std::array<std::array<double, 2>, 3> componentReach(const ToleranceRegion& regio
   std::array<std::array<double, 2>, 3> reach{};
   for (auto& r : reach) r = {kInvalidValue, kInvalidValue};
   if (!validLab(standard) || !(region.limit > 0.0) || !finite(region.limit)) return reach;
-  const double h = lchOf(standard)[2] * std::numbers::pi / 180.0;
-  // Unit steps of +ΔL*, +ΔC* (away from the neutral axis) and +ΔH* (counter-clockwise).
-  const Lab directions[3] = {
-      {1.0, 0.0, 0.0}, {0.0, std::cos(h), std::sin(h)}, {0.0, -std::sin(h), std::cos(h)}};
-  for (std::size_t c = 0; c < 3; ++c) {
-    const Lab& u = directions[c];
-    reach[c][0] = reachAlong(region, standard, {-u[0], -u[1], -u[2]});
-    reach[c][1] = reachAlong(region, standard, u);
+  const std::array<double, 3> lch = lchOf(standard);
+  const double L = lch[0], C = lch[1], h = lch[2] * std::numbers::pi / 180.0;
+  // Colours that differ from the standard in one of ΔL*, ΔC*, ΔH* only, by `side`·r: lightness
+  // moves L*; chroma moves along the hue angle (down to the neutral axis at most); hue turns
+  // the angle by δ at constant chroma, ΔH* = 2 C* sin(δ/2) (up to 2 C*, the opposite hue).
+  for (int side = 0; side < 2; ++side) {
+    const double sign = side == 0 ? -1.0 : 1.0;
+    const auto lightness = [&](double r) { return Lab{L + sign * r, standard[1], standard[2]}; };
+    const auto chroma = [&](double r) {
+      const double c = C + sign * r;
+      return Lab{L, c * std::cos(h), c * std::sin(h)};
+    };
+    const auto hue = [&](double r) {
+      const double delta = 2.0 * std::asin(std::min(1.0, r / (2.0 * C)));
+      return Lab{L, C * std::cos(h + sign * delta), C * std::sin(h + sign * delta)};
+    };
+    const auto s = static_cast<std::size_t>(side);
+    reach[0][s] = reachAlong(region, standard, lightness, kUnbounded);
+    reach[1][s] = reachAlong(region, standard, chroma, side == 0 ? C : kUnbounded);
+    reach[2][s] = C > 0.0 ? reachAlong(region, standard, hue, 2.0 * C) : kInvalidValue;
   }
   return reach;
 }

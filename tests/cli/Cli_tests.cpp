@@ -726,16 +726,17 @@ TEST_F(CliTest, SvgShowsTheCurvesSamplesAndEllipse) {
       ++n;
     return n;
   };
-  EXPECT_EQ(count("<polyline class=\"curve\""), 4u);
-  EXPECT_EQ(count("<circle class=\"sample\""), 3u);
-  EXPECT_EQ(count("id=\"cmc-ellipse\""), 1u);
+  EXPECT_EQ(count("<polyline class=\"curve"), 4u);
+  // The default verdict judges ΔE CMC under D65 only: one region, in the D65 panel.
+  EXPECT_EQ(count("<path class=\"region\""), 1u);
+  EXPECT_NE(svg.find("E CMC(2:1) = 1.00</title>"), std::string::npos);
   for (const auto& d : kDemoSpecimens) EXPECT_NE(svg.find(d.name), std::string::npos) << d.name;
 
   writeFile(path("xyz.csv"), csvTristimulus(demoTristimulus()));
   ASSERT_EQ(run({"compare", "xyz.csv", "--svg", "xyz.svg"}).status, 0);
   const std::string xyzSvg = readFile(path("xyz.svg"));
   EXPECT_NE(xyzSvg.find("no spectral data"), std::string::npos);
-  EXPECT_NE(xyzSvg.find("id=\"cmc-ellipse\""), std::string::npos);
+  EXPECT_NE(xyzSvg.find("<path class=\"region\""), std::string::npos);
 }
 
 // Colours far from the origin of a*b* with samples close to the standard: the grid step is
