@@ -85,9 +85,13 @@ DeltaEFactors deltaEFactors() {
 int report(const Report& result, const ReportOptions& options, Format format) {
   const std::string text = writeReport(result, format);
   if (!options.svg.empty() || !options.html.empty()) {
-    const PlotData plots = plotDataOf(result, deltaEFactors());
-    if (!options.svg.empty()) writeFileAtomically(options.svg, renderSvgDocument(plots));
-    if (!options.html.empty()) writeFileAtomically(options.html, renderHtml(result, plots));
+    PlotSink plots(deltaEFactors());
+    HtmlSink html(deltaEFactors());
+    replay(result, {&plots, &html});
+    if (!options.svg.empty() && plots.data()) {
+      writeFileAtomically(options.svg, renderSvgDocument(*plots.data()));
+    }
+    if (!options.html.empty()) writeFileAtomically(options.html, html.page());
   }
   emit(text, options.output);
   return 0;

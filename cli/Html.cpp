@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "Numbers.h"
 #include "PlotMarkup.h"
@@ -13,7 +14,6 @@ namespace tintrate::cli {
 namespace {
 
 constexpr int kPercentDecimals = 1;
-constexpr std::size_t kVerdictFailRows = 200;  // failing samples listed under the verdict
 
 const char* const kStyle = R"css(
 :root { color-scheme: light; }
@@ -30,7 +30,7 @@ p.meta { color: #444; margin: 0 0 1em; }
 .table-wrap { overflow-x: auto; margin: .4em 0 1.2em; position: relative; }
 table { border-collapse: collapse; font-variant-numeric: tabular-nums; }
 caption { text-align: left; font-weight: 600; padding: .3em 0; caption-side: top; }
-th, td { padding: .22em .55em; border-bottom: 1px solid #d4d4d4; text-align: right; white-space: nowrap; }
+th, td { padding: .22em .45em; border-bottom: 1px solid #d4d4d4; text-align: right; white-space: nowrap; }
 thead th { background: #efefef; border-bottom: 2px solid #888; vertical-align: bottom; }
 th[scope=row], td.text { text-align: left; }
 tbody.standard th, tbody.standard td { background: #f6f6f6; font-style: italic; }
@@ -103,40 +103,39 @@ const char* const kScript = R"js(
 })();
 )js";
 
-std::string esc(const std::string& text) { return xmlText(text); }
+std::string esc(std::string_view text) { return xmlText(text); }
 
 std::string value(double v, int decimals) {
   return v == kInvalidValue ? "n/a" : formatFixed(v, decimals);
 }
 
-bool isSampleOnly(const ItemColumn& column) {
-  return column.id < 0 || isMetamerismIndex(column.id);
-}
+using Row = HtmlSink::Row;
 
 struct Block {
   std::string id;
   std::string title;
   std::vector<std::size_t> columns;
+  bool metamerism = false;
 };
 
 // Columns grouped as the tables show them: one block per condition, the metamerism indices,
 // then the ids without a condition (reflectance).
-std::vector<Block> blocksOf(const Report& report) {
+std::vector<Block> blocksOf(const ReportHeader& header) {
   std::vector<Block> out;
-  const int conditions = static_cast<int>(report.setup.conditions.illuminants.size());
+  const int conditions = static_cast<int>(header.conditions.illuminants.size());
   for (int condition = 1; condition <= conditions; ++condition) {
     Block block{"condition-" + std::to_string(condition) + "-table",
-                "Results under " + report.setup.conditions.label(condition), {}};
-    for (std::size_t i = 0; i < report.columns.size(); ++i) {
-      const int id = report.columns[i].id;
+                "Results under " + header.conditions.label(condition), {}, false};
+    for (std::size_t i = 0; i < header.columns.size(); ++i) {
+      const int id = header.columns[i].id;
       if (conditionOf(id) == condition && !isMetamerismIndex(id)) block.columns.push_back(i);
     }
     if (!block.columns.empty()) out.push_back(block);
   }
-  Block metamerism{"metamerism-table", "Metamerism indices", {}};
-  Block other{"other-table", "Reflectance (%) and other items", {}};
-  for (std::size_t i = 0; i < report.columns.size(); ++i) {
-    const int id = report.columns[i].id;
+  Block metamerism{"metamerism-table", "Metamerism indices", {}, true};
+  Block other{"other-table", "Reflectance (%) and other items", {}, false};
+  for (std::size_t i = 0; i < header.columns.size(); ++i) {
+    const int id = header.columns[i].id;
     if (isMetamerismIndex(id)) {
       metamerism.columns.push_back(i);
     } else if (conditionOf(id) == 0) {
@@ -148,23 +147,8 @@ std::vector<Block> blocksOf(const Report& report) {
   return out;
 }
 
-bool failsOn(const SpecimenResult& sample, int id) {
-  return std::find(sample.failed.begin(), sample.failed.end(), id) != sample.failed.end();
-}
-
-// The samples the tables list (bounded), in batch order.
-std::vector<std::size_t> listedSamples(const Report& report) {
-  std::vector<std::size_t> out;
-  std::size_t extraFails = 0;
-  for (std::size_t s = 0; s < report.samples.size(); ++s) {
-    if (s < kHtmlTableRows) {
-      out.push_back(s);
-    } else if (!report.samples[s].pass && extraFails < kHtmlFailRows) {
-      out.push_back(s);
-      ++extraFails;
-    }
-  }
-  return out;
+bool failsOn(const std::vector<int>& failed, int id) {
+  return std::find(failed.begin(), failed.end(), id) != failed.end();
 }
 
 std::string columnHeading(const ItemColumn& column, bool metamerism) {
@@ -172,30 +156,32 @@ std::string columnHeading(const ItemColumn& column, bool metamerism) {
   return "<th scope=\"col\" title=\"" + esc(column.name) + "\">" + esc(text) + "</th>";
 }
 
-std::string resultTable(const Report& report, const Block& block,
-                        const std::vector<std::size_t>& listed) {
-  const bool metamerism = block.id == "metamerism-table";
+std::string resultTable(const ReportHeader& header, const Block& block, const Row& standard,
+                        const std::vector<Row>& rows) {
   std::string html = "<div class=\"table-wrap\"><table id=\"" + block.id + "\" class=\"sortable results\">\n";
-  html += "<caption>" + esc(block.title) + "</caption>\n<thead><tr><th scope=\"col\">#</th><th scope=\"col\">Specimen</th>";
-  for (const std::size_t i : block.columns) html += columnHeading(report.columns[i], metamerism);
+  html += "<caption class=\"visually-hidden\">" + esc(block.title) +
+          "</caption>\n<thead><tr><th scope=\"col\">#</th><th scope=\"col\">Specimen</th>";
+  for (const std::size_t i : block.columns) html += columnHeading(header.columns[i], block.metamerism);
   html += "</tr></thead>\n<tbody class=\"standard\"><tr><td class=\"text\">std</td><th scope=\"row\">" +
-          esc(report.standard.name) + "</th>";
+          esc(standard.name) + "</th>";
   for (const std::size_t i : block.columns) {
-    html += "<td>" + (isSampleOnly(report.columns[i])
+    const ItemColumn& column = header.columns[i];
+    const bool sampleOnly = column.sampleOnly || column.id < 0 || isMetamerismIndex(column.id);
+    html += "<td>" + (sampleOnly || i >= standard.values.size()
                           ? std::string()
-                          : value(report.standard.values[i], report.columns[i].decimals)) +
+                          : value(standard.values[i], column.decimals)) +
             "</td>";
   }
   html += "</tr></tbody>\n<tbody class=\"samples\">\n";
-  for (const std::size_t s : listed) {
-    const SpecimenResult& sample = report.samples[s];
-    html += "<tr class=\"sample-row\" data-sample=\"" + std::to_string(s + 1) + "\"><td>" +
-            std::to_string(s + 1) + "</td><th scope=\"row\">" + esc(sample.name) + "</th>";
+  for (const Row& row : rows) {
+    html += "<tr class=\"sample-row\" data-sample=\"" + std::to_string(row.index) + "\"><td>" +
+            std::to_string(row.index) + "</td><th scope=\"row\">" + esc(row.name) + "</th>";
     for (const std::size_t i : block.columns) {
-      const ItemColumn& column = report.columns[i];
-      const std::string text = value(sample.values[i], column.decimals);
-      if (failsOn(sample, column.id)) {
-        html += "<td class=\"fail\"><span aria-hidden=\"true\">\xE2\x9C\x97 </span><span class=\"visually-hidden\">fails: </span>" +
+      const ItemColumn& column = header.columns[i];
+      const std::string text = i < row.values.size() ? value(row.values[i], column.decimals) : "n/a";
+      if (failsOn(row.failed, column.id)) {
+        html += "<td class=\"fail\"><span aria-hidden=\"true\">\xE2\x9C\x97 </span><span "
+                "class=\"visually-hidden\">fails: </span>" +
                 text + "</td>";
       } else {
         html += "<td>" + text + "</td>";
@@ -206,7 +192,7 @@ std::string resultTable(const Report& report, const Block& block,
   return html + "</tbody></table></div>\n";
 }
 
-std::string statisticsTable(const Report& report, const Block& block) {
+std::string statisticsTable(const ReportHeader& header, const Block& block, const ReportSummary& summary) {
   struct Statistic {
     const char* label;
     double SummaryRow::*member;
@@ -217,157 +203,207 @@ std::string statisticsTable(const Report& report, const Block& block) {
                                    {"max", &SummaryRow::max, false},
                                    {"s.d.", &SummaryRow::stdDev, false},
                                    {"pass %", &SummaryRow::passPercent, true}};
-  const bool metamerism = block.id == "metamerism-table";
   std::string html = "<div class=\"table-wrap\"><table class=\"statistics\">\n<caption>Statistics: " +
                      esc(block.title) + "</caption>\n<thead><tr><th scope=\"col\">Statistic</th>";
-  for (const std::size_t i : block.columns) html += columnHeading(report.columns[i], metamerism);
+  for (const std::size_t i : block.columns) html += columnHeading(header.columns[i], block.metamerism);
   html += "</tr></thead>\n<tbody>\n";
+  bool anyRow = false;
   for (const Statistic& statistic : kStatistics) {
     std::string row = "<tr><th scope=\"row\">" + std::string(statistic.label) + "</th>";
     bool any = false;
     for (const std::size_t i : block.columns) {
-      const double v = report.summary[i].*statistic.member;
+      const double v = i < summary.rows.size() ? summary.rows[i].*statistic.member : kInvalidValue;
       any = any || v != kInvalidValue;
-      row += "<td>" + (v == kInvalidValue ? std::string()
-                                          : formatFixed(v, statistic.percent ? kPercentDecimals
-                                                                             : report.columns[i].decimals)) +
+      row += "<td>" +
+             (v == kInvalidValue
+                  ? std::string()
+                  : formatFixed(v, statistic.percent ? kPercentDecimals : header.columns[i].decimals)) +
              "</td>";
     }
     if (any) html += row + "</tr>\n";
+    anyRow = anyRow || any;
   }
-  return html + "</tbody></table></div>\n";
+  return anyRow ? html + "</tbody></table></div>\n" : std::string();
 }
 
-// One row per tolerance: the criterion, its limit, how many samples pass and fail, the worst.
-std::string verdictSection(const Report& report, const PlotData& plots) {
-  const std::size_t total = report.samples.size();
-  const std::size_t failed = total - static_cast<std::size_t>(report.passed);
-  const bool pass = failed == 0;
-  std::string html = "<section id=\"verdict\" aria-labelledby=\"verdict-heading\">\n<h2 id=\"verdict-heading\">Verdict</h2>\n";
-  html += std::string("<p class=\"verdict ") + (pass ? "pass" : "fail") + "\" role=\"status\"><strong>" +
-          (pass ? "PASS" : "FAIL") + "</strong>: " + std::to_string(report.passed) + " of " +
-          std::to_string(total) + " samples pass, " + std::to_string(failed) + " fail";
-  if (total > 0) {
-    html += " (" + formatFixed(100.0 * report.passed / static_cast<double>(total), 0) + " % pass)";
+std::size_t columnIndex(const ReportHeader& header, int id) {
+  for (std::size_t i = 0; i < header.columns.size(); ++i) {
+    if (header.columns[i].id == id) return i;
   }
-  html += "</p>\n<p>Criterion: " + esc(plots.setup().criterion.empty() ? "none" : plots.setup().criterion) + "</p>\n";
-  html += "<div class=\"table-wrap\"><table id=\"verdict-table\">\n<caption>Tolerances applied</caption>\n<thead><tr><th scope=\"col\">Item</th><th scope=\"col\">Condition</th><th scope=\"col\">Limit |value| \xE2\x89\xA4</th><th scope=\"col\">Pass</th><th scope=\"col\">Fail</th><th scope=\"col\">Worst value</th><th scope=\"col\">Worst sample</th></tr></thead>\n<tbody>\n";
-  for (const Tolerance& t : report.setup.tolerances) {
-    std::size_t column = report.columns.size();
-    for (std::size_t i = 0; i < report.columns.size(); ++i) {
-      if (report.columns[i].id == t.id) column = i;
-    }
-    if (column == report.columns.size()) continue;
-    const ItemColumn& c = report.columns[column];
-    std::size_t fails = 0;
-    double worst = kInvalidValue;
-    std::string worstName;
-    bool worstInvalid = false;
-    for (const SpecimenResult& s : report.samples) {
-      if (failsOn(s, t.id)) ++fails;
-      const double v = s.values[column];
-      if (v == kInvalidValue) {
-        if (!worstInvalid) worstName = s.name;
-        worstInvalid = true;
-      } else if (!worstInvalid && (worst == kInvalidValue || std::fabs(v) > std::fabs(worst))) {
-        worst = v;
-        worstName = s.name;
-      }
-    }
-    html += "<tr class=\"verdict-row\"><th scope=\"row\" title=\"" + esc(c.name) + "\">" + esc(c.heading) +
-            "</th><td class=\"text\">" + esc(c.condition) + "</td><td>" + formatFixed(t.limit, c.decimals) +
-            "</td><td>" + std::to_string(total - fails) + "</td><td" + (fails > 0 ? " class=\"verdict-fail\"" : "") +
-            ">" + std::to_string(fails) + "</td><td>" + (worstInvalid ? "n/a" : value(worst, c.decimals)) +
-            "</td><td class=\"text\">" + esc(worstName) + "</td></tr>\n";
-  }
-  html += "</tbody></table></div>\n";
-  if (failed > 0) {
-    html += "<div class=\"table-wrap\"><table id=\"failures\" class=\"sortable\">\n<caption>Failing samples</caption>\n<thead><tr><th scope=\"col\">#</th><th scope=\"col\">Sample</th><th scope=\"col\">Not met</th></tr></thead>\n<tbody>\n";
-    std::size_t listed = 0;
-    for (std::size_t s = 0; s < report.samples.size() && listed < kVerdictFailRows; ++s) {
-      const SpecimenResult& sample = report.samples[s];
-      if (sample.pass) continue;
-      ++listed;
-      std::string detail;
-      for (const int id : sample.failed) {
-        for (std::size_t i = 0; i < report.columns.size(); ++i) {
-          if (report.columns[i].id != id) continue;
-          detail += (detail.empty() ? "" : "; ") + report.columns[i].heading +
-                    (report.columns[i].condition.empty() ? "" : " " + report.columns[i].condition) + " " +
-                    value(sample.values[i], report.columns[i].decimals);
-        }
-      }
-      html += "<tr class=\"failure-row\"><td>" + std::to_string(s + 1) + "</td><th scope=\"row\">" + esc(sample.name) +
-              "</th><td class=\"text\">" + esc(detail) + "</td></tr>\n";
-    }
-    html += "</tbody></table></div>\n";
-    if (failed > listed) {
-      html += "<p class=\"note\">The first " + std::to_string(listed) + " of " + std::to_string(failed) +
-              " failing samples are listed.</p>\n";
-    }
-  }
-  return html + "</section>\n";
+  return header.columns.size();
 }
 
-std::string conditionsSection(const Report& report) {
-  const Conditions& conditions = report.setup.conditions;
-  std::string html = "<section id=\"conditions\" aria-labelledby=\"conditions-heading\">\n<h2 id=\"conditions-heading\">Conditions</h2>\n<dl class=\"conditions\">\n";
-  html += "<dt>Standard</dt><dd>" + esc(report.standard.name) + "</dd>\n";
-  html += "<dt>Samples</dt><dd>" + std::to_string(report.samples.size()) + "</dd>\n";
-  html += "<dt>Observer</dt><dd>CIE " + std::string(conditions.observer == 2 ? "1931 2\xC2\xB0" : "1964 10\xC2\xB0") + "</dd>\n";
-  for (std::size_t c = 0; c < conditions.illuminants.size(); ++c) {
-    html += "<dt>Condition " + std::to_string(c + 1) + "</dt><dd>" + esc(conditions.illuminants[c].name) +
-            " (" + esc(conditions.label(static_cast<int>(c) + 1)) + ")</dd>\n";
+std::string failureDetail(const ReportHeader& header, const Row& row) {
+  std::string detail;
+  for (const int id : row.failed) {
+    const std::size_t i = columnIndex(header, id);
+    if (i == header.columns.size() || i >= row.values.size()) continue;
+    const ItemColumn& c = header.columns[i];
+    detail += (detail.empty() ? "" : "; ") + c.heading + (c.condition.empty() ? "" : " " + c.condition) + " " +
+              value(row.values[i], c.decimals);
   }
-  html += "<dt>CMC(l:c)</dt><dd>" + formatShortest(report.setup.cmcL) + ":" + formatShortest(report.setup.cmcC) + "</dd>\n";
-  return html + "</dl>\n</section>\n";
-}
-
-std::string picturesSection(const PlotData& plots) {
-  std::string html = "<section id=\"pictures\" aria-labelledby=\"pictures-heading\">\n<h2 id=\"pictures-heading\">Pictures</h2>\n";
-  html += "<p class=\"note\">Markers: circle = pass, triangle = fail under that condition (blue and vermillion, "
-          "safe for colour-blind readers)";
-  html += plots.count() <= 30 ? "; filled with the sample's own display colour (sRGB)." : ".";
-  if (plots.large()) {
-    html += " The batch is drawn as a density (darker = more samples) with the worst samples marked and numbered.";
-  } else if (plots.count() > 12) {
-    html += " Failing samples are numbered as in the tables.";
-  }
-  html += " The tolerance region is traced with the library's own formula at the standard's L*.</p>\n";
-  for (const SvgPanel& panel : renderPanels(plots)) {
-    html += "<figure>\n" + panelElement(panel, true) + "<figcaption>" + esc(panel.title) + "</figcaption>\n</figure>\n";
-  }
-  return html + "</section>\n";
+  return detail;
 }
 
 }  // namespace
 
-std::string renderHtml(const Report& report, const PlotData& plots) {
+void HtmlSink::begin(const ReportHeader& header) {
+  m_header = header;
+  m_plots.begin(header);
+  m_counts.assign(header.tolerances.size(), ToleranceCount{});
+}
+
+void HtmlSink::standard(const ReportRow& row) {
+  m_plots.standard(row);
+  m_standard = Row{row.index, std::string(row.name), {row.values.begin(), row.values.end()}, true, {}};
+}
+
+void HtmlSink::sample(const ReportRow& row) {
+  m_plots.sample(row);
+  ++m_samples;
+  if (!row.pass) ++m_failed;
+  const auto copy = [&] {
+    return Row{row.index, std::string(row.name), {row.values.begin(), row.values.end()}, row.pass,
+               {row.failed.begin(), row.failed.end()}};
+  };
+  if (m_rows.size() < kHtmlTableRows) {
+    m_rows.push_back(copy());
+  } else if (!row.pass && m_extraFails < kHtmlFailRows) {
+    m_rows.push_back(copy());
+    ++m_extraFails;
+  }
+  if (!row.pass && m_failures.size() < kHtmlVerdictRows) m_failures.push_back(copy());
+  for (std::size_t t = 0; t < m_header.tolerances.size(); ++t) {
+    const int id = m_header.tolerances[t].id;
+    const std::size_t i = columnIndex(m_header, id);
+    if (i >= row.values.size()) continue;
+    ToleranceCount& count = m_counts[t];
+    if (failsOn({row.failed.begin(), row.failed.end()}, id)) ++count.fails;
+    const double v = row.values[i];
+    if (count.worstInvalid) continue;
+    if (v == kInvalidValue) {
+      count.worstInvalid = true;
+      count.worstName = std::string(row.name);
+    } else if (!count.any || std::fabs(v) > std::fabs(count.worst)) {
+      count.worst = v;
+      count.worstName = std::string(row.name);
+    }
+    count.any = true;
+  }
+}
+
+void HtmlSink::end(const ReportSummary& summary) {
+  m_plots.end(summary);
+  m_summary = summary;
+}
+
+std::string HtmlSink::page() const {
+  const std::string criterion = criterionText(m_header);
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                      "<meta name=\"generator\" content=\"tintrate\">\n<title>" +
-                     esc(report.title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
-  html += "<header>\n<h1>" + esc(report.title) + "</h1>\n<p class=\"meta\">Colour-difference report: standard " +
-          esc(report.standard.name) + ", " + std::to_string(report.samples.size()) + " samples</p>\n</header>\n<main>\n";
-  html += verdictSection(report, plots);
-  html += conditionsSection(report);
-  const std::vector<std::size_t> listed = listedSamples(report);
-  html += "<section id=\"results\" aria-labelledby=\"results-heading\">\n<h2 id=\"results-heading\">Results</h2>\n";
-  html += "<p class=\"note\">Values that fail a tolerance are marked \xE2\x9C\x97 and shaded. Select a column's heading to sort.</p>\n";
-  if (listed.size() < report.samples.size()) {
-    html += "<p class=\"note\">The tables list the first " + std::to_string(std::min(report.samples.size(), kHtmlTableRows)) +
-            " samples and up to " + std::to_string(kHtmlFailRows) + " failing samples after them (" +
-            std::to_string(listed.size()) + " of " + std::to_string(report.samples.size()) +
-            "); the statistics and the pictures cover every sample.</p>\n";
+                     esc(m_header.title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n";
+  html += "<header>\n<h1>" + esc(m_header.title) + "</h1>\n<p class=\"meta\">Colour-difference report: standard " +
+          esc(m_standard.name) + ", " + std::to_string(m_samples) + " samples</p>\n</header>\n<main>\n";
+
+  // Verdict.
+  const std::size_t passed = m_samples - m_failed;
+  const bool pass = m_failed == 0;
+  html += "<section id=\"verdict\" aria-labelledby=\"verdict-heading\">\n<h2 id=\"verdict-heading\">Verdict</h2>\n";
+  html += std::string("<p class=\"verdict ") + (pass ? "pass" : "fail") + "\"><strong>" + (pass ? "PASS" : "FAIL") +
+          "</strong>: " + std::to_string(passed) + " of " + std::to_string(m_samples) + " samples pass, " +
+          std::to_string(m_failed) + " fail";
+  if (m_samples > 0) {
+    html += " (" + formatFixed(100.0 * static_cast<double>(passed) / static_cast<double>(m_samples), 0) + " % pass)";
   }
-  for (const Block& block : blocksOf(report)) {
-    html += "<h3>" + esc(block.title) + "</h3>\n";
-    html += resultTable(report, block, listed);
-    if (!report.samples.empty()) html += statisticsTable(report, block);
+  html += "</p>\n<p>Criterion: " + esc(criterion.empty() ? "none" : criterion) + "</p>\n";
+  html += "<div class=\"table-wrap\"><table id=\"verdict-table\">\n<caption>Tolerances applied</caption>\n"
+          "<thead><tr><th scope=\"col\">Item</th><th scope=\"col\">Condition</th><th scope=\"col\">Limit "
+          "|value| \xE2\x89\xA4</th><th scope=\"col\">Pass</th><th scope=\"col\">Fail</th><th "
+          "scope=\"col\">Worst value</th><th scope=\"col\">Worst sample</th></tr></thead>\n<tbody>\n";
+  for (std::size_t t = 0; t < m_header.tolerances.size(); ++t) {
+    const std::size_t i = columnIndex(m_header, m_header.tolerances[t].id);
+    if (i == m_header.columns.size()) continue;
+    const ItemColumn& c = m_header.columns[i];
+    const ToleranceCount& count = m_counts[t];
+    html += "<tr class=\"verdict-row\"><th scope=\"row\" title=\"" + esc(c.name) + "\">" + esc(c.heading) +
+            "</th><td class=\"text\">" + esc(c.condition) + "</td><td>" +
+            formatFixed(m_header.tolerances[t].limit, c.decimals) + "</td><td>" +
+            std::to_string(m_samples - count.fails) + "</td><td" +
+            (count.fails > 0 ? " class=\"verdict-fail\"" : "") + ">" + std::to_string(count.fails) + "</td><td>" +
+            (count.worstInvalid || !count.any ? "n/a" : value(count.worst, c.decimals)) + "</td><td class=\"text\">" +
+            esc(count.worstName) + "</td></tr>\n";
+  }
+  html += "</tbody></table></div>\n";
+  if (!m_failures.empty()) {
+    html += "<div class=\"table-wrap\"><table id=\"failures\" class=\"sortable\">\n<caption>Failing "
+            "samples</caption>\n<thead><tr><th scope=\"col\">#</th><th scope=\"col\">Sample</th><th "
+            "scope=\"col\">Not met</th></tr></thead>\n<tbody>\n";
+    for (const Row& row : m_failures) {
+      html += "<tr class=\"failure-row\"><td>" + std::to_string(row.index) + "</td><th scope=\"row\">" +
+              esc(row.name) + "</th><td class=\"text\">" + esc(failureDetail(m_header, row)) + "</td></tr>\n";
+    }
+    html += "</tbody></table></div>\n";
+    if (m_failed > m_failures.size()) {
+      html += "<p class=\"note\">The first " + std::to_string(m_failures.size()) + " of " +
+              std::to_string(m_failed) + " failing samples are listed.</p>\n";
+    }
   }
   html += "</section>\n";
-  html += picturesSection(plots);
-  html += "</main>\n<script>" + std::string(kScript) + "</script>\n</body>\n</html>\n";
+
+  // Conditions.
+  const Conditions& conditions = m_header.conditions;
+  html += "<section id=\"conditions\" aria-labelledby=\"conditions-heading\">\n<h2 "
+          "id=\"conditions-heading\">Conditions</h2>\n<dl class=\"conditions\">\n";
+  html += "<dt>Standard</dt><dd>" + esc(m_standard.name) + "</dd>\n";
+  html += "<dt>Samples</dt><dd>" + std::to_string(m_samples) + "</dd>\n";
+  html += "<dt>Observer</dt><dd>CIE " +
+          std::string(conditions.observer == 2 ? "1931 2\xC2\xB0" : "1964 10\xC2\xB0") + "</dd>\n";
+  for (std::size_t c = 0; c < conditions.illuminants.size(); ++c) {
+    html += "<dt>Condition " + std::to_string(c + 1) + "</dt><dd>" + esc(conditions.illuminants[c].name) + " (" +
+            esc(conditions.label(static_cast<int>(c) + 1)) + ")</dd>\n";
+  }
+  html += "<dt>CMC(l:c)</dt><dd>" + formatShortest(m_header.cmcL) + ":" + formatShortest(m_header.cmcC) + "</dd>\n";
+  html += "</dl>\n</section>\n";
+
+  // Tables.
+  html += "<section id=\"results\" aria-labelledby=\"results-heading\">\n<h2 id=\"results-heading\">Results</h2>\n";
+  html += "<p class=\"note\">Values that fail a tolerance are marked \xE2\x9C\x97 and shaded. Select a column's "
+          "heading to sort.</p>\n";
+  if (m_rows.size() < m_samples) {
+    html += "<p class=\"note\">The tables list the first " + std::to_string(std::min(m_samples, kHtmlTableRows)) +
+            " samples and up to " + std::to_string(kHtmlFailRows) + " failing samples after them (" +
+            std::to_string(m_rows.size()) + " of " + std::to_string(m_samples) +
+            "); the statistics and the pictures cover every sample.</p>\n";
+  }
+  for (const Block& block : blocksOf(m_header)) {
+    html += "<h3>" + esc(block.title) + "</h3>\n";
+    html += resultTable(m_header, block, m_standard, m_rows);
+    if (m_samples > 0 && !m_summary.rows.empty()) html += statisticsTable(m_header, block, m_summary);
+  }
+  html += "</section>\n";
+
+  // Pictures.
+  html += "<section id=\"pictures\" aria-labelledby=\"pictures-heading\">\n<h2 "
+          "id=\"pictures-heading\">Pictures</h2>\n";
+  if (m_plots.data()) {
+    const PlotData& plots = *m_plots.data();
+    html += "<p class=\"note\">Markers: circle = pass, triangle = fail under that condition (blue and "
+            "vermillion, told apart by colour-blind readers too)";
+    html += plots.count() <= kColourFilledSamples ? "; filled with the sample's own display colour (sRGB)." : ".";
+    if (plots.large()) {
+      html += " The batch is drawn as a density (darker = more samples) with the worst samples marked and "
+              "numbered as in the tables.";
+    } else if (plots.count() > kNamedSamples) {
+      html += " Failing samples are numbered as in the tables.";
+    }
+    html += " The tolerance region is traced with the library's own formula at the standard's L*.</p>\n";
+    for (const SvgPanel& panel : renderPanels(plots)) {
+      html += "<figure>\n" + panelElement(panel, true) + "<figcaption>" + esc(panel.title) +
+              "</figcaption>\n</figure>\n";
+    }
+  }
+  html += "</section>\n</main>\n<script>" + std::string(kScript) + "</script>\n</body>\n</html>\n";
   return html;
 }
 

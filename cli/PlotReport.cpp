@@ -1,5 +1,6 @@
 #include "PlotReport.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Numbers.h"
@@ -7,8 +8,6 @@
 namespace tintrate::cli {
 
 namespace {
-
-constexpr int kConditionStep = 10000;
 
 // Difference codes the pictures can show as a region or as a component limit.
 constexpr int kDeltaEab = -6000;
@@ -24,7 +23,8 @@ const Lab kNoLab{kInvalidValue, kInvalidValue, kInvalidValue};
 std::string factorText(float value) { return formatShortest(static_cast<double>(value)); }
 
 // The region of a ΔE tolerance, false for other items.
-bool regionOf(int code, const Report& report, const DeltaEFactors& factors, ToleranceRegion& region) {
+bool regionOf(int code, const ReportHeader& header, const DeltaEFactors& factors,
+              ToleranceRegion& region) {
   switch (code) {
     case kDeltaEab:
       region.formula = DeltaEFormula::kCie76;
@@ -32,9 +32,9 @@ bool regionOf(int code, const Report& report, const DeltaEFactors& factors, Tole
       return true;
     case kDeltaECmc:
       region.formula = DeltaEFormula::kCmc;
-      region.factors = {report.setup.cmcL, report.setup.cmcC, 0.0f};
-      region.name = "\xCE\x94" "E CMC(" + factorText(report.setup.cmcL) + ":" +
-                    factorText(report.setup.cmcC) + ")";
+      region.factors = {header.cmcL, header.cmcC, 0.0f};
+      region.name = "\xCE\x94" "E CMC(" + factorText(header.cmcL) + ":" +
+                    factorText(header.cmcC) + ")";
       return true;
     case kDeltaE94:
       region.formula = DeltaEFormula::kCie94;
@@ -59,8 +59,8 @@ void nameFactors(ToleranceRegion& region) {
   region.name += " (" + factorText(f[0]) + ":" + factorText(f[1]) + ":" + factorText(f[2]) + ")";
 }
 
-const ItemColumn* columnOf(const Report& report, int id) {
-  for (const ItemColumn& c : report.columns) {
+const ItemColumn* columnOf(const ReportHeader& header, int id) {
+  for (const ItemColumn& c : header.columns) {
     if (c.id == id) return &c;
   }
   return nullptr;
@@ -68,13 +68,13 @@ const ItemColumn* columnOf(const Report& report, int id) {
 
 }  // namespace
 
-std::string criterionText(const Report& report) {
+std::string criterionText(const ReportHeader& header) {
   std::string text;
-  for (const Tolerance& t : report.setup.tolerances) {
+  for (const Tolerance& t : header.tolerances) {
     ToleranceRegion region;
-    const ItemColumn* column = columnOf(report, t.id);
+    const ItemColumn* column = columnOf(header, t.id);
     std::string heading = column != nullptr ? column->heading : std::to_string(t.id);
-    if (regionOf(codeOf(t.id), report, DeltaEFactors{}, region) && codeOf(t.id) == kDeltaECmc) {
+    if (codeOf(t.id) == kDeltaECmc && regionOf(kDeltaECmc, header, DeltaEFactors{}, region)) {
       heading = region.name;
     }
     const std::string where =
@@ -85,28 +85,29 @@ std::string criterionText(const Report& report) {
   return text;
 }
 
-PlotSetup plotSetupOf(const Report& report, const DeltaEFactors& factors) {
+PlotSetup plotSetupOf(const ReportHeader& header, const ReportRow& standard,
+                      const DeltaEFactors& factors) {
   PlotSetup setup;
-  setup.title = report.title;
-  setup.standardName = report.standard.name;
-  setup.criterion = criterionText(report);
-  const Conditions& conditions = report.setup.conditions;
+  setup.title = header.title;
+  setup.standardName = std::string(standard.name);
+  setup.criterion = criterionText(header);
+  const Conditions& conditions = header.conditions;
   for (std::size_t c = 0; c < conditions.illuminants.size(); ++c) {
     PlotCondition condition;
     condition.label = conditions.label(static_cast<int>(c) + 1);
-    condition.standard = c < report.standard.labs.size() ? report.standard.labs[c] : kNoLab;
+    condition.standard = c < standard.labs.size() ? standard.labs[c] : (c == 0 ? standard.lab : kNoLab);
     setup.conditions.push_back(condition);
   }
-  for (const Tolerance& t : report.setup.tolerances) {
+  for (const Tolerance& t : header.tolerances) {
     const int condition = conditionOf(t.id);
     if (t.id >= 0 || condition < 1 || condition > static_cast<int>(setup.conditions.size()) ||
-        std::abs(t.id) % kConditionStep == 0) {
+        isMetamerismIndex(t.id)) {
       continue;
     }
     PlotCondition& target = setup.conditions[static_cast<std::size_t>(condition - 1)];
     const int code = codeOf(t.id);
     ToleranceRegion region;
-    if (regionOf(code, report, factors, region)) {
+    if (regionOf(code, header, factors, region)) {
       region.limit = t.limit;
       nameFactors(region);
       target.regions.push_back(region);
@@ -118,29 +119,30 @@ PlotSetup plotSetupOf(const Report& report, const DeltaEFactors& factors) {
       if (code == codes[k]) target.componentLimits.push_back({k, t.limit, names[k]});
     }
   }
-  if (!report.specimens.empty() && report.specimens.front()->spectrum) {
-    setup.standardSpectrum = report.specimens.front()->spectrum;
+  if (!standard.spectrum.empty()) {
+    const int start = standard.spectrumStart;
+    const int end = start + 10 * (static_cast<int>(standard.spectrum.size()) - 1);
+    setup.standardSpectrum = Spectrum{start, end, {standard.spectrum.begin(), standard.spectrum.end()}};
   }
   return setup;
 }
 
-PlotSample plotSampleOf(const Report& report, std::size_t index) {
-  const SpecimenResult& r = report.samples[index];
+PlotSample plotSampleOf(const ReportHeader& header, const ReportRow& row) {
   PlotSample sample;
-  sample.number = index + 1;
-  sample.name = r.name;
-  sample.pass = r.pass;
-  const std::size_t conditions = report.setup.conditions.illuminants.size();
+  sample.number = row.index;
+  sample.name = std::string(row.name);
+  sample.pass = row.pass;
+  const std::size_t conditions = header.conditions.illuminants.size();
   for (std::size_t c = 0; c < conditions; ++c) {
-    sample.lab.push_back(c < r.labs.size() ? r.labs[c] : kNoLab);
+    sample.lab.push_back(c < row.labs.size() ? row.labs[c] : (c == 0 ? row.lab : kNoLab));
     bool fails = false;
-    for (const int id : r.failed) fails = fails || conditionOf(id) == static_cast<int>(c) + 1;
+    for (const int id : row.failed) fails = fails || conditionOf(id) == static_cast<int>(c) + 1;
     sample.failsUnder.push_back(fails);
   }
-  for (const Tolerance& t : report.setup.tolerances) {
-    for (std::size_t i = 0; i < report.setup.items.size() && i < r.values.size(); ++i) {
-      if (report.setup.items[i] != t.id) continue;
-      const double v = r.values[i];
+  for (const Tolerance& t : header.tolerances) {
+    for (std::size_t i = 0; i < header.columns.size() && i < row.values.size(); ++i) {
+      if (header.columns[i].id != t.id) continue;
+      const double v = row.values[i];
       double severity = kInvalidValue;
       if (v != kInvalidValue) {
         severity = t.limit > 0.0 ? std::fabs(v) / t.limit : (v == 0.0 ? 0.0 : kInvalidValue);
@@ -148,16 +150,64 @@ PlotSample plotSampleOf(const Report& report, std::size_t index) {
       sample.severity = std::max(sample.severity, severity);
     }
   }
-  if (index + 1 < report.specimens.size() && report.specimens[index + 1]->spectrum) {
-    sample.spectrum = report.specimens[index + 1]->spectrum;
+  if (!row.spectrum.empty()) {
+    const int start = row.spectrumStart;
+    const int end = start + 10 * (static_cast<int>(row.spectrum.size()) - 1);
+    sample.spectrum = Spectrum{start, end, {row.spectrum.begin(), row.spectrum.end()}};
   }
   return sample;
 }
 
-PlotData plotDataOf(const Report& report, const DeltaEFactors& factors) {
-  PlotData data(plotSetupOf(report, factors));
-  for (std::size_t s = 0; s < report.samples.size(); ++s) data.add(plotSampleOf(report, s));
-  return data;
+void PlotSink::standard(const ReportRow& row) { m_data.emplace(plotSetupOf(m_header, row, m_factors)); }
+
+void PlotSink::sample(const ReportRow& row) {
+  if (m_data) m_data->add(plotSampleOf(m_header, row));
+}
+
+namespace {
+
+ReportRow rowOf(const SpecimenResult& result, std::size_t index, const Specimen* specimen) {
+  ReportRow row;
+  row.index = index;
+  row.name = result.name;
+  row.values = result.values;
+  row.lab = result.lab;
+  row.lch = result.lch;
+  row.labs = result.labs;
+  if (specimen != nullptr && specimen->spectrum) {
+    row.spectrum = specimen->spectrum->percent;
+    row.spectrumStart = specimen->spectrum->start;
+  }
+  row.pass = result.pass;
+  row.failed = result.failed;
+  return row;
+}
+
+}  // namespace
+
+void replay(const Report& report, std::initializer_list<ReportSink*> sinks) {
+  ReportHeader header;
+  header.title = report.title;
+  header.conditions = report.setup.conditions;
+  header.cmcL = report.setup.cmcL;
+  header.cmcC = report.setup.cmcC;
+  header.columns = report.columns;
+  header.tolerances = report.setup.tolerances;
+  const auto specimen = [&](std::size_t k) {
+    return k < report.specimens.size() ? report.specimens[k] : nullptr;
+  };
+  for (ReportSink* sink : sinks) sink->begin(header);
+  const ReportRow standard = rowOf(report.standard, 0, specimen(0));
+  for (ReportSink* sink : sinks) sink->standard(standard);
+  for (std::size_t s = 0; s < report.samples.size(); ++s) {
+    const ReportRow row = rowOf(report.samples[s], s + 1, specimen(s + 1));
+    for (ReportSink* sink : sinks) sink->sample(row);
+  }
+  ReportSummary summary;
+  summary.rows = report.summary;
+  summary.samples = report.samples.size();
+  summary.passed = static_cast<std::size_t>(report.passed);
+  for (ReportSink* sink : sinks) sink->end(summary);
 }
 
 }  // namespace tintrate::cli

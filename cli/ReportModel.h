@@ -60,6 +60,8 @@ struct ReportRow {
   /// L*, a*, b* and L*, C*, h under condition 1 (for pictures); kInvalidValue where none.
   std::array<double, 3> lab{kInvalidValue, kInvalidValue, kInvalidValue};
   std::array<double, 3> lch{kInvalidValue, kInvalidValue, kInvalidValue};
+  /// L*, a*, b* under each condition, 1 first (for pictures); empty where not asked.
+  std::span<const std::array<double, 3>> labs;
   /// Reflectance in percent at spectrumStart, spectrumStart + 10, ... nm; empty for
   /// tristimulus values.
   std::span<const double> spectrum;

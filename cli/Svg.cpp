@@ -21,6 +21,7 @@ constexpr double kCurveTop = 44.0;
 constexpr double kCurveWidth = 600.0;
 constexpr double kCurvePlotHeight = 236.0;
 constexpr double kCurveKeyLeft = 740.0;
+constexpr std::size_t kKeyChars = 30;  // characters of a name in the curves' key
 // Condition panel: a*b* plane and the ΔL*, ΔC*, ΔH* strips.
 constexpr double kConditionHeight = 540.0;
 constexpr double kPlaneLeft = 64.0;
@@ -34,8 +35,6 @@ constexpr double kStripGap = 44.0;
 
 constexpr int kRegionDirections = 180;  // rays traced around the standard
 constexpr std::size_t kCurveSamples = 30;  // up to this many samples, one curve each
-constexpr std::size_t kNamedSamples = 12;  // up to this many samples, labels carry names
-constexpr std::size_t kDisplayFillSamples = 30;  // markers filled with the sample's colour
 constexpr std::size_t kOutlierCurves = 5;
 constexpr std::size_t kKeyRows = 12;
 constexpr std::size_t kKeyColumns = 3;
@@ -99,6 +98,17 @@ std::string tickText(double value, double step) {
 
 std::string valueText(double value, int decimals = 2) {
   return value == kInvalidValue ? "n/a" : formatFixed(value, decimals);
+}
+
+// `text` cut to at most `chars` characters (UTF-8), with an ellipsis when cut.
+std::string shortened(const std::string& text, std::size_t chars) {
+  if (displayWidth(text) <= chars || chars < 2) return text;
+  std::size_t cut = 0;
+  for (std::size_t n = 0; cut < text.size() && n < chars - 1; ++n) {
+    ++cut;
+    while (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) ++cut;
+  }
+  return text.substr(0, cut) + "\xE2\x80\xA6";
 }
 
 // ---- Markers and labels ---------------------------------------------------------------------
@@ -283,7 +293,7 @@ SvgPanel curvesPanel(const PlotData& data) {
     svg += text(kCurveKeyLeft + 34, ky, meaning, "start");
     ky += 18;
   };
-  keyRow("stroke=\"#000\" stroke-width=\"2.5\"", "standard: " + setup.standardName);
+  keyRow("stroke=\"#000\" stroke-width=\"2.5\"", "standard: " + shortened(setup.standardName, kKeyChars));
   struct EndLabel {
     double y;
     std::string label;
@@ -302,7 +312,7 @@ SvgPanel curvesPanel(const PlotData& data) {
              polyline(standard, k.sample.spectrum->percent, x, y) + "\"><title>" +
              xmlText(k.sample.name) + "</title></polyline>\n";
       if (data.count() <= kNamedSamples) {
-        ends.push_back({y(k.sample.spectrum->percent.back()), k.sample.name});
+        ends.push_back({y(k.sample.spectrum->percent.back()), shortened(k.sample.name, 9)});
       }
     }
   } else if (envelope.count > 0) {
@@ -527,7 +537,7 @@ std::string planeView(const PlotData& data, std::size_t c, const std::string& id
     double x, y;
   };
   std::vector<Placed> placed;
-  const bool fill = data.count() <= kDisplayFillSamples;
+  const bool fill = data.count() <= kColourFilledSamples;
   for (const KeptSample* k : drawn) {
     const Lab& lab = k->sample.lab[c];
     if (!validLab(lab)) continue;
@@ -675,7 +685,7 @@ std::string differenceStrips(const PlotData& data, std::size_t c) {
     }
     // Markers in rows so that none hides another (a dot plot).
     std::vector<std::vector<double>> rows(7);
-    const bool fill = data.count() <= kDisplayFillSamples;
+    const bool fill = data.count() <= kColourFilledSamples;
     for (const KeptSample* s : drawn) {
       const double d = s->dLCh[c][k];
       if (d == kInvalidValue) continue;
@@ -733,17 +743,8 @@ SvgPanel keyPanel(const PlotData& data) {
     const KeptSample& k = *labelled[i];
     const double x = kPlaneLeft + columnWidth * static_cast<double>(i / rows);
     const double y = 40.0 + 16.0 * static_cast<double>(i % rows);
-    std::string name = k.sample.name;
     const std::size_t room = static_cast<std::size_t>(columnWidth / kCharWidth) - 14;
-    if (displayWidth(name) > room) {
-      std::size_t cut = 0, chars = 0;
-      while (cut < name.size() && chars < room - 1) {
-        ++cut;
-        while (cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) ++cut;
-        ++chars;
-      }
-      name = name.substr(0, cut) + "\xE2\x80\xA6";
-    }
+    const std::string name = shortened(k.sample.name, room);
     svg += text(x, y, std::to_string(k.sample.number) + "  " + name + (k.sample.pass ? "  pass" : "  FAIL"),
                 "start", " font-size=\"11\"");
   }
@@ -822,7 +823,7 @@ std::string renderSvgDocument(const PlotData& data) {
   svg += marker(kWidth / 2 - 150, 60, true, "", false, "") + text(kWidth / 2 - 140, 64, "pass", "start");
   svg += marker(kWidth / 2 - 90, 60, false, "", false, "") + text(kWidth / 2 - 80, 64, "fail", "start");
   svg += text(kWidth / 2 - 40, 64,
-              data.count() <= kDisplayFillSamples ? "(filled with the sample's colour)" : "", "start",
+              data.count() <= kColourFilledSamples ? "(filled with the sample's colour)" : "", "start",
               " fill=\"#444\"");
   double y = header;
   for (const SvgPanel& p : panels) {
@@ -833,7 +834,9 @@ std::string renderSvgDocument(const PlotData& data) {
 }
 
 std::string renderSvg(const Report& report, const DeltaEFactors& factors) {
-  return renderSvgDocument(plotDataOf(report, factors));
+  PlotSink sink(factors);
+  replay(report, {&sink});
+  return sink.data() ? renderSvgDocument(*sink.data()) : std::string();
 }
 
 }  // namespace tintrate::cli

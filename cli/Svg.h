@@ -15,6 +15,11 @@
 
 namespace tintrate::cli {
 
+/// Up to this many samples the pictures label them with their names (else with numbers).
+inline constexpr std::size_t kNamedSamples = 12;
+/// Up to this many samples each marker is filled with the sample's display colour.
+inline constexpr std::size_t kColourFilledSamples = 30;
+
 /// Semi-axes (ΔE units) of the CMC(l:c) ellipse of ΔE CMC = tolerance around a standard of
 /// L*, C*, h in the a*b* plane: along the chroma direction and along the hue direction. Uses
 /// the library's CMC formula (CalculateRoutine::Cal_CMC). False when it cannot be computed.

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Renders an HTML or SVG report of the tintrate tool in headless Chromium.
 
-    tools/render_report.py REPORT.html OUT.png [--width 1100] [--height 0]
+    tools/render_report.py REPORT.html OUT.png [--width 1100] [--height 0] [--scale 1]
     tools/render_report.py REPORT.html OUT.pdf
 
 writes a PNG screenshot of the whole page (or of the first HEIGHT pixels), or the page printed
@@ -171,12 +171,13 @@ class Browser:
                     found.append("request: %s" % url)
         return found
 
-    def screenshot(self, full_page=True):
+    def screenshot(self, full_page=True, scale=1.0):
         params = {"format": "png", "captureBeyondViewport": full_page}
-        if full_page:
-            width, height = self.evaluate(
-                "[document.documentElement.scrollWidth, document.documentElement.scrollHeight]")
-            params["clip"] = {"x": 0, "y": 0, "width": width, "height": height, "scale": 1}
+        width, height = self.evaluate(
+            "[document.documentElement.scrollWidth, document.documentElement.scrollHeight]")
+        if not full_page:
+            width, height = self.evaluate("[window.innerWidth, window.innerHeight]")
+        params["clip"] = {"x": 0, "y": 0, "width": width, "height": height, "scale": scale}
         return base64.b64decode(self.send("Page.captureScreenshot", params)["data"])
 
     def pdf(self):
@@ -221,6 +222,8 @@ def main():
     parser.add_argument("--width", type=int, default=1100, help="viewport width in CSS px")
     parser.add_argument("--height", type=int, default=0,
                         help="screenshot only this many px from the top (0: the whole page)")
+    parser.add_argument("--scale", type=float, default=1.0,
+                        help="scale of the PNG relative to CSS px (0.5: half size)")
     args = parser.parse_args()
     with Browser() as browser:
         browser.open(args.report, width=args.width, height=args.height or 900)
@@ -228,7 +231,7 @@ def main():
             browser.media("print")
             data = browser.pdf()
         else:
-            data = browser.screenshot(full_page=args.height == 0)
+            data = browser.screenshot(full_page=args.height == 0, scale=args.scale)
         for problem in browser.problems():
             print("render_report: " + problem, file=sys.stderr)
     with open(args.output, "wb") as out:

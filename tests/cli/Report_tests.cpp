@@ -171,17 +171,22 @@ TEST(PlotCriterionTest, PictureFormulaGivesTheReportValues) {
   DeltaEFactors factors;
   control.getDeltaE94(factors.cie94[0], factors.cie94[1], factors.cie94[2]);
   control.getDeltaE00(factors.ciede2000[0], factors.ciede2000[1], factors.ciede2000[2]);
-  const PlotSetup plot = plotSetupOf(report, factors);
-  ASSERT_EQ(plot.conditions.size(), 2u);
+  PlotSink sink(factors);
+  replay(report, {&sink});
+  ASSERT_TRUE(sink.data());
+  const PlotData& plot = *sink.data();
+  ASSERT_EQ(plot.setup().conditions.size(), 2u);
+  ASSERT_EQ(plot.detailed().size(), report.samples.size());
   for (std::size_t c = 0; c < 2; ++c) {
-    ASSERT_EQ(plot.conditions[c].regions.size(), 4u);
+    const PlotCondition& condition = plot.setup().conditions[c];
+    ASSERT_EQ(condition.regions.size(), 4u);
     for (std::size_t r = 0; r < 4; ++r) {
       const std::size_t item = 4 * c + r;
       for (std::size_t s = 0; s < report.samples.size(); ++s) {
-        const PlotSample sample = plotSampleOf(report, s);
-        EXPECT_NEAR(regionDeltaE(plot.conditions[c].regions[r], plot.conditions[c].standard, sample.lab[c]),
+        const Lab& lab = plot.detailed()[s].sample.lab[c];
+        EXPECT_NEAR(regionDeltaE(condition.regions[r], condition.standard, lab),
                     report.samples[s].values[item], kSameValue)
-            << plot.conditions[c].regions[r].name << " under condition " << c + 1 << ", sample " << s;
+            << condition.regions[r].name << " under condition " << c + 1 << ", sample " << s;
       }
     }
   }
@@ -464,6 +469,11 @@ TEST_F(ReportFilesTest, DemoWritesBothFilesAndFailingValuesAreMarked) {
   }
   EXPECT_EQ(marked, 1u);
   EXPECT_NE(html.find("<strong>FAIL</strong>: 2 of 3 samples pass"), std::string::npos);
+  // The standard has no differences: those cells are empty, not "n/a".
+  const std::size_t standardRows = html.find("<tbody class=\"standard\">");
+  ASSERT_NE(standardRows, std::string::npos);
+  const std::string standardRow = html.substr(standardRows, html.find("</tbody>", standardRows) - standardRows);
+  EXPECT_EQ(standardRow.find("n/a"), std::string::npos) << standardRow;
 }
 
 }  // namespace
