@@ -138,10 +138,15 @@ def dask_times(size, workers_list, rounds):
                                    chunks=(chunk, chunk, 31), dtype=np.float64).persist()
             wait(cube)
 
+            runs = iter(range(1000))
+
             def run():
-                lab = td.sd_to_Lab(cube, bands).persist()
+                # A fresh key each time: the cluster cannot answer from an earlier result.
+                lab = td.map_colour_function(tintrate.sd_to_Lab, cube, 3, 31, wavelengths=bands,
+                                             name=f"bench-lab-{workers}-{next(runs)}")
+                lab = lab.persist()
                 wait(lab)
-                del lab
+                client.cancel(lab)
 
             run()  # workers import the package and warm up
             out[workers] = median_time(run, rounds)

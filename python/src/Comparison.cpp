@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ArrayArgs.h"
+#include "Parallel.h"
 #include "refdata/ItemCatalogue.h"
 #include "tintrate/BatchComparison.h"
 
@@ -61,7 +62,7 @@ class Comparison {
     const std::size_t columns = m_batch->itemCount();
     Array out = newRows(n, columns);
     if (n == 0 || columns == 0) return out;
-    const unsigned t = threads > 0 ? static_cast<unsigned>(threads) : 0u;
+    const unsigned t = threads > 0 ? resolveThreads(threads) : 0u;
     double* o = out.mutable_data();
     {
       py::gil_scoped_release release;

@@ -13,11 +13,13 @@ namespace tintrate::python {
 /// about as much as converting a few thousand colours.
 inline constexpr std::size_t kMinimumPerThread = 4096;
 
-/// The thread count a `threads` argument asks for: 0 means all cores.
+/// The thread count a `threads` argument asks for: 0 means all cores; more than four threads
+/// per core are not started.
 inline unsigned resolveThreads(int threads) {
-  if (threads > 0) return static_cast<unsigned>(threads);
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1u : cores;
+  const unsigned detected = std::thread::hardware_concurrency();
+  const unsigned cores = detected == 0 ? 1u : detected;
+  if (threads <= 0) return cores;
+  return std::min(static_cast<unsigned>(threads), 4 * cores);
 }
 
 /// Calls body(begin, end) over consecutive slices of [0, n) on up to `threads` threads (the

@@ -47,6 +47,7 @@ def test_leading_shapes_views_and_empty_arrays(rng, function):
     assert_same(function(fortran), whole.reshape(20, -1))
     assert_same(function(values.astype(np.float32)),
                 function(values.astype(np.float32).astype(np.float64)))
+    assert_same(function(values.astype(">f8")), whole)  # big-endian data
     assert function(np.empty((0, 3))).shape[0] == 0
     assert_same(function(values.tolist()), whole)
 
@@ -62,10 +63,20 @@ def test_spectra_of_any_leading_shape(rng):
     assert_same(tintrate.sd_to_XYZ(integer), tintrate.sd_to_XYZ(np.full(43, 50.0)))
 
 
+def test_empty_comparisons_and_indices():
+    result = tintrate.compare(np.full(43, 50.0), np.empty((0, 43)), items=["ΔE00"],
+                              illuminants=["D65"], tolerance=1.0)
+    assert result["ΔE00@D65"].shape == (0,)
+    stats = result.statistics["ΔE00@D65"]
+    assert stats["count"] == 0 and stats["passed"] == 0 and np.isnan(stats["mean"])
+    assert tintrate.whiteness(np.empty((0, 3))).shape == (0,)
+    assert tintrate.dominant_wavelength(np.empty((2, 0, 3)))[0].shape == (2, 0)
+
+
 def test_thread_counts_give_the_same_numbers(rng):
     lab1, lab2 = random_lab(rng, 100003), random_lab(rng, 100003)
     one = tintrate.delta_E(lab1, lab2, threads=1)
-    for threads in (2, 7, None):
+    for threads in (2, 7, None, 100000):
         assert_same(tintrate.delta_E(lab1, lab2, threads=threads), one)
     spectra = random_spectra(rng, 30001)
     assert_same(tintrate.sd_to_Lab(spectra, threads=5), tintrate.sd_to_Lab(spectra, threads=1))

@@ -73,7 +73,7 @@ def resample(reflectance, wavelengths, threads=None):
     grid = _core.describe_grid(w)
     if not grid["valid"]:
         raise ValueError("wavelengths must be at least two finite values, strictly rising")
-    if grid["pitch"] > _COARSEST_PITCH:
+    if grid["pitch"] > _COARSEST_PITCH + 1e-9:
         raise ValueError(f"a grid of {grid['pitch']:g} nm is too coarse (at most 20 nm)")
     if grid["first"] > _REQUIRED_RANGE[0] or grid["last"] < _REQUIRED_RANGE[1]:
         raise ValueError(f"spectra from {grid['first']:g} to {grid['last']:g} nm do not cover "

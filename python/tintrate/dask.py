@@ -47,15 +47,17 @@ def _as_array(values, width=None):
     return array
 
 
-def map_colour_function(function, values, out_width, in_width=None, **kwargs):
+def map_colour_function(function, values, out_width, in_width=None, *, name=None, **kwargs):
     """``function(block, **kwargs)`` over the blocks of ``values`` (last axis in one chunk),
-    giving ``out_width`` values per colour (0: one value, the last axis dropped)."""
+    giving ``out_width`` values per colour (0: one value, the last axis dropped). ``name``
+    names the result's keys (default: a hash of the arguments)."""
     array = _as_array(values, in_width)
     kwargs.setdefault("threads", 1)
     call = functools.partial(function, **kwargs)
     if out_width == 0:
-        return array.map_blocks(call, drop_axis=array.ndim - 1, dtype=np.float64)
-    return array.map_blocks(call, chunks=array.chunks[:-1] + ((out_width,),), dtype=np.float64)
+        return array.map_blocks(call, drop_axis=array.ndim - 1, dtype=np.float64, name=name)
+    return array.map_blocks(call, chunks=array.chunks[:-1] + ((out_width,),), dtype=np.float64,
+                            name=name)
 
 
 def _spectral(function):
