@@ -1,11 +1,17 @@
-// Array routines: the formula members of CalculateRoutine applied element by element, with the
-// invalid-value rules of the array interface (a non-finite or invalid input, a failed formula or
-// a non-finite result gives kInvalidValue).
+// Array routines: the colour formulas applied element by element, with the invalid-value rules of
+// the array interface (a non-finite or invalid input, a failed formula or a non-finite result
+// gives kInvalidValue). The differences run the fused kernels of DifferenceKernels.h and skip
+// what their result does not depend on (the sample's hue angle, whose only use is the sign of
+// ΔH*, which ΔE squares); the spectra are integrated with the scale factors folded into one
+// factor per component. tests/routines/Equivalence_tests.cpp holds them to within 1e-12 of the
+// literal formulas.
 #include "tintrate/ArrayRoutines.h"
 
 #include <cmath>
 
 #include "refdata/tables/BuiltinWeightingTables.h"
+#include "routines/DifferenceKernels.h"
+#include "routines/FastMath.h"
 #include "tintrate/CalculateRoutine.h"
 #include "tintrate/ItemTypes.h"
 
@@ -14,10 +20,12 @@ namespace tintrate {
 namespace {
 
 constexpr int kBands = CalculateRoutine::MAX_REFL_INDEX;
-// Percent to the formula members' reflectance unit, 0.001 %.
-constexpr double kPercentToMilliPercent = 1000.0;
+// Reflectance in percent to a fraction: the weighting tables give Y = 100 for the perfect white.
+constexpr double kPercentScale = 0.01;
+constexpr double kZeroThreshold = 1e-37;
 
-inline bool usableInput(double v) { return std::isfinite(v) && v != kInvalidValue; }
+// Finite and below the invalid value (which, and anything beyond it, marks a missing value).
+inline bool usableInput(double v) { return std::fabs(v) < kInvalidValue; }
 
 inline bool usableTriple(const double* v) {
   return usableInput(v[0]) && usableInput(v[1]) && usableInput(v[2]);
@@ -37,6 +45,53 @@ inline void storeTriple(const double* in, double* out) {
   }
 }
 
+// A white point that CIELAB can divide by: every component finite and not below 1e-37.
+inline bool usableWhite(const double* white) {
+  return usableTriple(white) && white[0] >= kZeroThreshold && white[1] >= kZeroThreshold &&
+         white[2] >= kZeroThreshold;
+}
+
+// CIE 15 CIELAB f(t) with the inline cube root.
+inline double labF(double t) {
+  return t > 0.008856 ? fastmath::cubeRoot(t) : 7.787 * t + 0.13793103448275862;
+}
+
+// Integrates each of `count` spectra with the weighting table (four partial sums per row), clamps
+// negative totals to 0, multiplies component c by scale[c] and hands the three values to
+// `finish`, which writes the element's output triple; a spectrum with an unusable value gives
+// three invalid values.
+template <typename Finish>
+void integrateEach(const double* spectra, std::size_t count, const double* weights,
+                   const double* scale, double* out, Finish finish) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const double* r = spectra + kBands * i;
+    bool usable = true;
+    double t[3];
+    for (int c = 0; c < 3; ++c) {
+      const double* w = weights + kBands * c;
+      double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+      int k = 0;
+      for (; k + 4 <= kBands; k += 4) {
+        s0 += w[k] * r[k];
+        s1 += w[k + 1] * r[k + 1];
+        s2 += w[k + 2] * r[k + 2];
+        s3 += w[k + 3] * r[k + 3];
+      }
+      for (; k < kBands; ++k) s0 += w[k] * r[k];
+      const double sum = (s0 + s1) + (s2 + s3);
+      t[c] = (sum < 0.0 ? 0.0 : sum) * scale[c];
+    }
+    for (int k = 0; k < kBands; ++k) usable = usable && usableInput(r[k]);
+    double result[3];
+    finish(t, result);
+    if (usable) {
+      storeTriple(result, out + 3 * i);
+    } else {
+      setInvalid(out + 3 * i);
+    }
+  }
+}
+
 // Applies a conversion member to each of `count` triples; in and out may be the same array.
 template <typename Convert>
 void convertEach(const double* in, std::size_t count, double* out, Convert convert) {
@@ -51,124 +106,131 @@ void convertEach(const double* in, std::size_t count, double* out, Convert conve
   }
 }
 
-// Applies a difference formula to each of `count` pairs.
+// Applies a difference formula of two L*a*b* colours to each of `count` pairs.
 template <typename Difference>
-void differenceEach(const double* labT, const double* labS, std::size_t count, double* dE,
-                    Difference difference) {
-  CalculateRoutine r;
+void kernelEach(const double* labT, const double* labS, std::size_t count, double* dE,
+                Difference difference) {
   for (std::size_t i = 0; i < count; ++i) {
     const double* t = labT + 3 * i;
     const double* s = labS + 3 * i;
-    double e;
-    dE[i] =
-        usableTriple(t) && usableTriple(s) && difference(r, t, s, &e) ? checked(e) : kInvalidValue;
+    dE[i] = usableTriple(t) && usableTriple(s) ? checked(difference(t, s)) : kInvalidValue;
   }
 }
 
-// Target and sample L*C*h and their differences as the engine passes them to CMC and CIE94.
-struct PolarPair {
-  double lchT[3], lchS[3], dLCh[3];
-};
-
-PolarPair polarPair(CalculateRoutine& r, const double* labT, const double* labS) {
-  PolarPair p;
-  double dLab[3];
-  r.Cal_LCH(labT, p.lchT);
-  r.Cal_LCH(labS, p.lchS);
-  r.Cal_Dlta(labT, labS, dLab);
-  r.Cal_dLCH(p.lchT, p.lchS, dLab, p.dLCh);
-  return p;
+// CIE 15 ΔH*² = |Δa*² + Δb*² − ΔC*²|.
+inline double squaredDeltaH(double dC, double da, double db) {
+  return std::fabs(da * da + db * db - dC * dC);
 }
 
-// DIN99 L99 a99 b99 of an L*a*b* colour; false when it cannot be computed.
-bool din99(CalculateRoutine& r, const double* lab, double kE, double kCH, double* lab99) {
-  double lch99[3];
-  return r.Cal_LCH99(lab, lch99, kE, kCH) != 0 && r.Cal_Lab99(lch99, lab99) != 0;
+// DIN 6176 L99 a99 b99 (kE, kCH > 0): a99 = C99·cos h99 and b99 = C99·sin h99 with
+// h99 = atan2(f, e) are C99·e/G and C99·f/G.
+inline void din99Lab(const double* lab, double kE, double kCH, double* out) {
+  constexpr double kCos16 = std::cos(0.2792526803190927);
+  constexpr double kSin16 = std::sin(0.2792526803190927);
+  const double e = lab[1] * kCos16 + lab[2] * kSin16;
+  const double f = 0.7 * (lab[2] * kCos16 - lab[1] * kSin16);
+  const double G = std::sqrt(e * e + f * f);
+  const double C99 = std::log(1 + 0.045 * G) / (kCH * 0.045 * kE);
+  const double scale = G > 0 ? C99 / G : 0.0;
+  out[0] = 105.51 * std::log(1 + 0.0158 * lab[0]) / kE;
+  out[1] = scale * e;
+  out[2] = scale * f;
 }
 
 }  // namespace
 
 void deltaEab(const double* labTarget, const double* labSample, std::size_t count, double* dE) {
-  differenceEach(labTarget, labSample, count, dE,
-                 [](CalculateRoutine& r, const double* t, const double* s, double* e) {
-                   double d[3];
-                   r.Cal_Dlta(t, s, d);
-                   return r.Cal_dE(d, e) != 0;
-                 });
+  kernelEach(labTarget, labSample, count, dE, [](const double* t, const double* s) {
+    const double dL = s[0] - t[0], da = s[1] - t[1], db = s[2] - t[2];
+    return std::sqrt(dL * dL + da * da + db * db);
+  });
 }
 
 void deltaE94(const double* labTarget, const double* labSample, std::size_t count, double kL,
               double kC, double kH, double* dE) {
-  const float k[3] = {static_cast<float>(kL), static_cast<float>(kC), static_cast<float>(kH)};
-  differenceEach(labTarget, labSample, count, dE,
-                 [&k](CalculateRoutine& r, const double* t, const double* s, double* e) {
-                   const PolarPair p = polarPair(r, t, s);
-                   return r.Cal_dE1994(p.lchT, p.dLCh, k, e) != 0;
-                 });
+  // Factors as the engine passes them: single-precision floats widened.
+  const double k[3] = {static_cast<float>(kL), static_cast<float>(kC), static_cast<float>(kH)};
+  kernelEach(labTarget, labSample, count, dE, [&k](const double* t, const double* s) {
+    const double Ct = std::sqrt(t[1] * t[1] + t[2] * t[2]);
+    const double Cs = std::sqrt(s[1] * s[1] + s[2] * s[2]);
+    const double dC = Cs - Ct;
+    const double dH2 = squaredDeltaH(dC, s[1] - t[1], s[2] - t[2]);
+    const double tL = (s[0] - t[0]) / k[0];
+    const double tC = dC / ((1 + 0.045 * Ct) * k[1]);
+    const double wH = (1 + 0.015 * Ct) * k[2];
+    return std::sqrt(tL * tL + tC * tC + dH2 / (wH * wH));
+  });
 }
 
 void deltaE2000(const double* labTarget, const double* labSample, std::size_t count, double kL,
                 double kC, double kH, double* dE) {
-  const float k[3] = {static_cast<float>(kL), static_cast<float>(kC), static_cast<float>(kH)};
-  differenceEach(labTarget, labSample, count, dE,
-                 [&k](CalculateRoutine& r, const double* t, const double* s, double* e) {
-                   double lchT[3], lchS[3];
-                   r.Cal_LCH(t, lchT);
-                   r.Cal_LCH(s, lchS);
-                   return r.Cal_dE2000(s, t, lchS, lchT, k, e) != 0;
-                 });
+  const double k[3] = {static_cast<float>(kL), static_cast<float>(kC), static_cast<float>(kH)};
+  kernelEach(labTarget, labSample, count, dE, [&k](const double* t, const double* s) {
+    // Sample first, as the engine passes the pair.
+    const double Cs = std::sqrt(s[1] * s[1] + s[2] * s[2]);
+    const double Ct = std::sqrt(t[1] * t[1] + t[2] * t[2]);
+    return kernels::deltaE2000(s, t, Cs, Ct, k[0], k[1], k[2]).dE;
+  });
 }
 
 void deltaECMC(const double* labTarget, const double* labSample, std::size_t count, double l,
                double c, double* dE) {
-  const float lc[2] = {static_cast<float>(l), static_cast<float>(c)};
-  differenceEach(labTarget, labSample, count, dE,
-                 [&lc](CalculateRoutine& r, const double* t, const double* s, double* e) {
-                   const PolarPair p = polarPair(r, t, s);
-                   return r.Cal_CMC(p.lchT, p.dLCh, lc, e) != 0;
-                 });
+  const double lc[2] = {static_cast<float>(l), static_cast<float>(c)};
+  kernelEach(labTarget, labSample, count, dE, [&lc](const double* t, const double* s) {
+    const double Ct = std::sqrt(t[1] * t[1] + t[2] * t[2]);
+    const double Cs = std::sqrt(s[1] * s[1] + s[2] * s[2]);
+    double SL, SC, SH;
+    if (!kernels::cmcWeights(t[0], Ct, kernels::labHue(t[1], t[2]), SL, SC, SH)) {
+      return static_cast<double>(kInvalidValue);
+    }
+    const double dC = Cs - Ct;
+    const double dH2 = squaredDeltaH(dC, s[1] - t[1], s[2] - t[2]);
+    const double tL = (s[0] - t[0]) / (SL * lc[0]);
+    const double tC = dC / (SC * lc[1]);
+    return std::sqrt(tL * tL + tC * tC + dH2 / (SH * SH));
+  });
 }
 
 void deltaE99(const double* labTarget, const double* labSample, std::size_t count, double kE,
               double kCH, double* dE) {
-  differenceEach(labTarget, labSample, count, dE,
-                 [kE, kCH](CalculateRoutine& r, const double* t, const double* s, double* e) {
-                   double t99[3], s99[3], d[3];
-                   if (!din99(r, t, kE, kCH, t99) || !din99(r, s, kE, kCH, s99)) return false;
-                   r.Cal_Dlta(t99, s99, d);
-                   return r.Cal_dE(d, e) != 0;
-                 });
+  if (!(kE > 0.0 && kCH > 0.0)) {
+    for (std::size_t i = 0; i < count; ++i) dE[i] = kInvalidValue;
+    return;
+  }
+  kernelEach(labTarget, labSample, count, dE, [kE, kCH](const double* t, const double* s) {
+    double t99[3], s99[3];
+    din99Lab(t, kE, kCH, t99);
+    din99Lab(s, kE, kCH, s99);
+    const double dL = s99[0] - t99[0], da = s99[1] - t99[1], db = s99[2] - t99[2];
+    return std::sqrt(dL * dL + da * da + db * db);
+  });
 }
 
 void spectraToXYZ(const double* reflectancePercent, std::size_t count, const double* weights,
                   double* xyz) {
-  CalculateRoutine r;
-  double table[3][kBands];
-  for (int row = 0; row < 3; ++row) {
-    for (int k = 0; k < kBands; ++k) table[row][k] = weights[row * kBands + k];
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    const double* spectrum = reflectancePercent + kBands * i;
-    double refl[kBands];
-    bool usable = true;
-    for (int k = 0; k < kBands; ++k) {
-      usable = usable && usableInput(spectrum[k]);
-      refl[k] = spectrum[k] * kPercentToMilliPercent;
-    }
-    double out[3];
-    if (usable) r.Cal_XYZ(table, refl, out);
-    if (usable) {
-      storeTriple(out, xyz + 3 * i);
-    } else {
-      setInvalid(xyz + 3 * i);
-    }
-  }
+  const double scale[3] = {kPercentScale, kPercentScale, kPercentScale};
+  integrateEach(reflectancePercent, count, weights, scale, xyz, [](const double* t, double* out) {
+    out[0] = t[0];
+    out[1] = t[1];
+    out[2] = t[2];
+  });
 }
 
 void spectraToLab(const double* reflectancePercent, std::size_t count, const double* weights,
                   const double* white, double* lab) {
-  spectraToXYZ(reflectancePercent, count, weights, lab);
-  xyzToLab(lab, count, white, lab);
+  if (!usableWhite(white)) {
+    for (std::size_t i = 0; i < 3 * count; ++i) lab[i] = kInvalidValue;
+    return;
+  }
+  // X/Xn, Y/Yn, Z/Zn directly: the 0.01 of percent and the white point in one factor each.
+  const double scale[3] = {kPercentScale / white[0], kPercentScale / white[1],
+                           kPercentScale / white[2]};
+  integrateEach(reflectancePercent, count, weights, scale, lab, [](const double* t, double* out) {
+    const double fx = labF(t[0]), fy = labF(t[1]), fz = labF(t[2]);
+    out[0] = 116 * fy - 16;
+    out[1] = 500 * (fx - fy);
+    out[2] = 200 * (fy - fz);
+  });
 }
 
 bool weightingTable(int observer, int illuminant, double* weights, double* white) {
@@ -187,7 +249,7 @@ bool weightingTable(int observer, int illuminant, double* weights, double* white
 
 void xyzToLab(const double* xyz, std::size_t count, const double* white, double* lab) {
   convertEach(xyz, count, lab, [white](CalculateRoutine& r, const double* in, double* out) {
-    return usableTriple(white) && r.Cal_Lab(in, out, white) != 0;
+    return usableWhite(white) && r.Cal_Lab(in, out, white) != 0;
   });
 }
 

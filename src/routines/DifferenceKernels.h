@@ -14,6 +14,8 @@
 
 namespace tintrate::kernels {
 
+inline constexpr double kSqrt2 = 1.4142135623730951;
+
 // 25⁷, exact in double precision (CIE 142-2001).
 inline constexpr double kPow25To7 = 6103515625.0;
 
@@ -49,12 +51,12 @@ struct Hue00 {
 
 inline Hue00 de2000HueParts(double ap, double bp) {
   if (ap > 0.0) {
-    const double h = fastmath::atanRatio(bp / ap) * fastmath::kRadToDeg;
+    const double h = fastmath::atanQuotient(bp, ap) * fastmath::kRadToDeg;
     if (bp > 0.0) return {0.0, h};
     if (bp < 0.0) return {360.0, h};
     return {0.0, 0.0};
   }
-  if (ap < 0.0) return {180.0, fastmath::atanRatio(bp / ap) * fastmath::kRadToDeg};
+  if (ap < 0.0) return {180.0, fastmath::atanQuotient(bp, ap) * fastmath::kRadToDeg};
   if (bp > 0.0) return {90.0, 0.0};
   if (bp < 0.0) return {270.0, 0.0};
   return {0.0, 0.0};
@@ -75,23 +77,27 @@ inline double de2000MeanHue(double h1, double h2) {
   return std::fabs(h1 - h2) <= 180 ? (h1 + h2) / 2 : (h1 + h2 + 360) / 2;
 }
 
-/// CIEDE2000 weighting functions SL, SC, SH from the means.
-inline void de2000Weights(double Lm, double Cm, double hm, double& SL, double& SC, double& SH) {
-  const double dL50 = (Lm - 50) * (Lm - 50);
-  SL = 1 + 0.015 * dL50 / std::sqrt(20 + dL50);
-  SC = 1 + 0.045 * Cm;
-  // T from cos h̄′ and sin h̄′: cos(h − 30°), cos 2h, cos(3h + 6°), cos(4h − 63°).
-  double s1, c1;
-  fastmath::sinCosDegrees(hm, s1, c1);
+/// CIEDE2000 hue function T from cos h̄′ and sin h̄′: 1 − 0.17·cos(h̄′ − 30°) + 0.24·cos 2h̄′ +
+/// 0.32·cos(3h̄′ + 6°) − 0.20·cos(4h̄′ − 63°), by the multiple-angle and addition theorems.
+inline double de2000HueFunction(double c1, double s1) {
   const double c2 = (c1 - s1) * (c1 + s1);
   const double s2 = 2 * s1 * c1;
   const double c3 = c1 * c2 - s1 * s2;
   const double s3 = s1 * c2 + c1 * s2;
   const double c4 = (c2 - s2) * (c2 + s2);
   const double s4 = 2 * s2 * c2;
-  const double T = 1 - 0.17 * (c1 * kCos30 + s1 * kSin30) + 0.24 * c2 +
-                   0.32 * (c3 * kCos6 - s3 * kSin6) - 0.2 * (c4 * kCos63 + s4 * kSin63);
-  SH = 1 + 0.015 * Cm * T;
+  return 1 - 0.17 * (c1 * kCos30 + s1 * kSin30) + 0.24 * c2 + 0.32 * (c3 * kCos6 - s3 * kSin6) -
+         0.2 * (c4 * kCos63 + s4 * kSin63);
+}
+
+/// CIEDE2000 weighting functions SL, SC, SH from the means.
+inline void de2000Weights(double Lm, double Cm, double hm, double& SL, double& SC, double& SH) {
+  const double dL50 = (Lm - 50) * (Lm - 50);
+  SL = 1 + 0.015 * dL50 / std::sqrt(20 + dL50);
+  SC = 1 + 0.045 * Cm;
+  double s1, c1;
+  fastmath::sinCosDegrees(hm, s1, c1);
+  SH = 1 + 0.015 * Cm * de2000HueFunction(c1, s1);
 }
 
 /// The result of CIEDE2000: ΔE00 and the weighted terms (tL, tC, tH), signs of 1 minus 2.
@@ -121,22 +127,55 @@ inline De2000 deltaE2000(const double* lab1, const double* lab2, double Cab1, do
   } else if (dhp > 180) {
     dhp -= 360;
   }
-  const double dHp = 2 * std::sqrt(C1 * C2) * fastmath::sinDegrees(dhp * 0.5);
+  // ΔH′ = 2·√(C′1·C′2)·sin(Δh′/2) from the products of the two a′b′ vectors: with P = C′1·C′2,
+  // P·cos Δh′ = a′1a′2 + b′1b′2 and P·sin Δh′ = b′1a′2 − a′1b′2, the half-angle theorems give
+  // √2·(P sin Δh′)/√(P + P cos Δh′) for |Δh′| ≤ 90° and ±√(2·(P − P cos Δh′)) beyond, each free
+  // of cancellation.
+  const double P = C1 * C2;
+  const double dot = ap1 * ap2 + bp1 * bp2;
+  double dHp = 0.0;
+  if (P > 0.0) {
+    if (dot >= 0.0) {
+      dHp = kSqrt2 * (bp1 * ap2 - ap1 * bp2) / std::sqrt(P + dot);
+    } else {
+      dHp = std::copysign(std::sqrt(2 * (P - dot)), dhp);
+    }
+  }
 
   const double Lm = (L1 + L2) / 2;
   const double Cm = (C1 + C2) / 2;
   const double hm = std::fabs(h12) <= 180 ? (h1 + h2) / 2 : (h1 + h2 + 360) / 2;
-  double SL, SC, SH;
-  de2000Weights(Lm, Cm, hm, SL, SC, SH);
+  const double dL50 = (Lm - 50) * (Lm - 50);
+  const double SL = 1 + 0.015 * dL50 / std::sqrt(20 + dL50);
+  const double SC = 1 + 0.045 * Cm;
+  // cos h̄′ and sin h̄′: h̄′ is the direction of the bisector C′2·(a′1, b′1) + C′1·(a′2, b′2) of
+  // the two hues (the mean hue plus 180° when they are more than 180° apart points the same
+  // way); when the two hues are far apart or a chroma is 0, from h̄′ itself.
+  const double bx = ap1 * C2 + ap2 * C1;
+  const double by = bp1 * C2 + bp2 * C1;
+  const double b2 = bx * bx + by * by;
+  double cosHm, sinHm;
+  if (P > 0.0 && b2 >= 0.5 * P * P) {
+    const double inverse = 1 / std::sqrt(b2);
+    cosHm = bx * inverse;
+    sinHm = by * inverse;
+  } else {
+    fastmath::sinCosDegrees(hm, sinHm, cosHm);
+  }
+  const double SH = 1 + 0.015 * Cm * de2000HueFunction(cosHm, sinHm);
 
   const double hmr = (hm - 275) / 25;
   const double dTheta = 30 * std::exp(-(hmr * hmr));
   const double RT = -fastmath::sinDegrees(2 * dTheta) * 2 * std::sqrt(seventhPowerRatio(Cm));
 
   De2000 out;
-  const double tL = (L1 - L2) / (SL * kL);
-  const double tC = (C1 - C2) / (SC * kC);
-  const double tH = dHp / (SH * kH);
+  // One division for the three terms ΔL′/(SL·kL), ΔC′/(SC·kC), ΔH′/(SH·kH).
+  const double wL = SL * kL, wC = SC * kC, wH = SH * kH;
+  const double wCH = wC * wH;
+  const double inverse = 1 / (wL * wCH);
+  const double tL = (L1 - L2) * (wCH * inverse);
+  const double tC = (C1 - C2) * (wL * wH * inverse);
+  const double tH = dHp * (wL * wC * inverse);
   out.dE = std::sqrt(tL * tL + tC * tC + tH * tH + RT * tC * tH);
   out.terms[0] = tL;
   out.terms[1] = tC;

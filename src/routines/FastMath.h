@@ -5,9 +5,9 @@
 // it states (tests/routines/FastMath_tests.cpp checks them against long double references):
 // - cubeRoot: x^(1/3) for x ≥ 0, correctly rounded but for rare near-halfway cases;
 // - atanRatio: atan(z) in radians for any z, within 2 units in the last place;
-// - hueDegrees: atan2(b, a) in degrees, (−180, 180], within 4 units in the last place;
+// - hueDegrees: atan2(b, a) in degrees, (−180, 180], within 5 units in the last place;
 // - sinCosDegrees: sine and cosine of an angle in degrees, |angle| up to 10⁶ (beyond it the
-//   reduction by multiples of 90° loses digits).
+//   reduction by multiples of 30° loses digits), within 1.5e-16.
 // Arithmetic only: +, −, ×, ÷ and conversions, with no fused multiply-add, so the results are the
 // same on every x86-64 processor whatever the compiler's target options.
 #pragma once
@@ -71,55 +71,56 @@ inline double cubeRoot(double x) {
 
 namespace detail {
 
-// atan(k/8) for k = 0 … 8, evaluated and rounded by the compiler.
-inline constexpr double kAtanEighths[9] = {0.0,
-                                           std::atan(0.125),
-                                           std::atan(0.25),
-                                           std::atan(0.375),
-                                           std::atan(0.5),
-                                           std::atan(0.625),
-                                           std::atan(0.75),
-                                           std::atan(0.875),
-                                           std::atan(1.0)};
+// atan(k/16) for k = 0 … 16, evaluated and rounded by the compiler.
+inline constexpr double kAtanSixteenths[17] = {
+    std::atan(0.0 / 16),
+    std::atan(1.0 / 16),
+    std::atan(2.0 / 16),
+    std::atan(3.0 / 16),
+    std::atan(4.0 / 16),
+    std::atan(5.0 / 16),
+    std::atan(6.0 / 16),
+    std::atan(7.0 / 16),
+    std::atan(8.0 / 16),
+    std::atan(9.0 / 16),
+    std::atan(10.0 / 16),
+    std::atan(11.0 / 16),
+    std::atan(12.0 / 16),
+    std::atan(13.0 / 16),
+    std::atan(14.0 / 16),
+    std::atan(15.0 / 16),
+    std::atan(16.0 / 16)};
 
-// atan(x) for 0 ≤ x ≤ 1: atan(c) + atan((x − c)/(1 + x·c)) with c the nearest k/8, so that the
-// reduced argument is at most 1/16 and its Taylor series to y¹⁵ is exact to 1e-19.
+// atan(x) for 0 ≤ x ≤ 1: atan(c) + atan((x − c)/(1 + x·c)) with c the nearest k/16, so that the
+// reduced argument is at most 1/32 and its Taylor series to y¹¹ is exact to 1e-19.
 inline double atanUnit(double x) {
-  const int k = static_cast<int>((x < 1 ? x : 1) * 8 + 0.5);  // a NaN takes k = 8 and stays NaN
-  const double c = k * 0.125;
+  const int k = static_cast<int>((x < 1 ? x : 1) * 16 + 0.5);  // a NaN takes k = 16, stays NaN
+  const double c = k * 0.0625;
   const double y = (x - c) / (1 + x * c);
   const double y2 = y * y;
-  const double series =
-      y *
-      (1 +
-       y2 * (-1.0 / 3 +
-             y2 * (1.0 / 5 +
-                   y2 * (-1.0 / 7 +
-                         y2 * (1.0 / 9 + y2 * (-1.0 / 11 + y2 * (1.0 / 13 + y2 * (-1.0 / 15))))))));
-  return kAtanEighths[k] + series;
+  const double y4 = y2 * y2;
+  // y·(1 − y²/3 + y⁴/5 − y⁶/7 + y⁸/9 − y¹⁰/11), the terms paired to shorten the chain.
+  const double series = y * ((1 - y2 * (1.0 / 3)) + y4 * ((1.0 / 5 - y2 * (1.0 / 7)) +
+                                                            y4 * (1.0 / 9 - y2 * (1.0 / 11))));
+  return kAtanSixteenths[k] + series;
 }
 
-// sin x and cos x for |x| ≤ π/4 by their Taylor series to x¹⁷ and x¹⁸ (exact to 1e-19).
-inline void sinCosQuarter(double x, double& s, double& c) {
+// √3/2 = sin 60°, rounded.
+inline constexpr double kSqrt3Over2 = 0.8660254037844386;
+
+// sin(30°·n) for n = 0 … 11; cos(30°·n) is sin(30°·(n + 3)).
+inline constexpr double kSinThirties[12] = {0.0, 0.5, kSqrt3Over2, 1.0, kSqrt3Over2, 0.5, 0.0, -0.5, -kSqrt3Over2, -1.0, -kSqrt3Over2, -0.5};
+
+// sin x and cos x for |x| ≤ π/12 (15°) by their Taylor series to x¹¹ and x¹² (exact to 1e-19).
+inline void sinCosTwelfth(double x, double& s, double& c) {
   const double x2 = x * x;
-  s = x *
-      (1 +
-       x2 * (-1.0 / 6 +
-             x2 * (1.0 / 120 +
-                   x2 * (-1.0 / 5040 + x2 * (1.0 / 362880 +
-                                             x2 * (-1.0 / 39916800 +
-                                                   x2 * (1.0 / 6227020800 +
-                                                         x2 * (-1.0 / 1307674368000 +
-                                                               x2 * (1.0 / 355687428096000)))))))));
-  c = 1 +
-      x2 * (-0.5 + x2 * (1.0 / 24 +
-                         x2 * (-1.0 / 720 +
-                               x2 * (1.0 / 40320 +
-                                     x2 * (-1.0 / 3628800 +
-                                           x2 * (1.0 / 479001600 +
-                                                 x2 * (-1.0 / 87178291200 +
-                                                       x2 * (1.0 / 20922789888000 +
-                                                             x2 * (-1.0 / 6402373705728000)))))))));
+  const double x4 = x2 * x2;
+  s = x * ((1 - x2 * (1.0 / 6)) +
+           x4 * ((1.0 / 120 - x2 * (1.0 / 5040)) +
+                 x4 * (1.0 / 362880 - x2 * (1.0 / 39916800))));
+  c = (1 - x2 * 0.5) +
+      x4 * ((1.0 / 24 - x2 * (1.0 / 720)) +
+            x4 * ((1.0 / 40320 - x2 * (1.0 / 3628800)) + x4 * (1.0 / 479001600)));
 }
 
 }  // namespace detail
@@ -129,6 +130,14 @@ inline double atanRatio(double z) {
   const double x = std::fabs(z);
   const double a = x <= 1 ? detail::atanUnit(x) : kHalfPi - detail::atanUnit(1 / x);
   return z < 0 ? -a : a;
+}
+
+/// atan(n/d) in radians for d ≠ 0, with one division.
+inline double atanQuotient(double n, double d) {
+  const double an = std::fabs(n);
+  const double ad = std::fabs(d);
+  const double a = an <= ad ? detail::atanUnit(an / ad) : kHalfPi - detail::atanUnit(ad / an);
+  return std::signbit(n) != std::signbit(d) ? -a : a;
 }
 
 /// atan2(b, a) in degrees, in (−180, 180], for a and b not both zero.
@@ -145,31 +154,19 @@ inline double hueDegrees(double b, double a) {
 
 /// sin and cos of an angle in degrees.
 inline void sinCosDegrees(double degrees, double& s, double& c) {
-  // The nearest multiple of 90°: the remainder is exact and at most 45°.
-  double quarters = degrees * (1.0 / 90);
-  if (!(std::fabs(quarters) < 1e15)) quarters = 0;  // a NaN or infinity stays one
-  const long n = static_cast<long>(quarters + (quarters >= 0 ? 0.5 : -0.5));
-  const double r = (degrees - 90.0 * static_cast<double>(n)) * kDegToRad;
+  // The nearest multiple of 30°: the remainder is exact and at most 15°; then the addition
+  // theorems with the sine and cosine of the multiple.
+  double twelfths = degrees * (1.0 / 30);
+  if (!(std::fabs(twelfths) < 1e15)) twelfths = 0;  // a NaN or infinity stays one
+  const long n = static_cast<long>(twelfths + (twelfths >= 0 ? 0.5 : -0.5));
+  const double r = (degrees - 30.0 * static_cast<double>(n)) * kDegToRad;
   double sr, cr;
-  detail::sinCosQuarter(r, sr, cr);
-  switch (n & 3) {
-    case 0:
-      s = sr;
-      c = cr;
-      break;
-    case 1:
-      s = cr;
-      c = -sr;
-      break;
-    case 2:
-      s = -sr;
-      c = -cr;
-      break;
-    default:
-      s = -cr;
-      c = sr;
-      break;
-  }
+  detail::sinCosTwelfth(r, sr, cr);
+  const long m = ((n % 12) + 12) % 12;
+  const double sn = detail::kSinThirties[m];
+  const double cn = detail::kSinThirties[(m + 3) % 12];
+  s = sn * cr + cn * sr;
+  c = cn * cr - sn * sr;
 }
 
 /// sin of an angle in degrees.

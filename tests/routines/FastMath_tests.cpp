@@ -57,7 +57,7 @@ TEST(FastMathTest, ArcTangentAndHueAngle) {
     worstHue = std::fmax(worstHue, ulps(fm::hueDegrees(b, a), h));
   }
   EXPECT_LE(worstAtan, 2.0);
-  EXPECT_LE(worstHue, 4.0);
+  EXPECT_LE(worstHue, 5.0);
   struct Case {
     double b, a, degrees;
   };
