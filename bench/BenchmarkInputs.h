@@ -89,13 +89,22 @@ inline Spectrum randomSpectrumPercent(InputGenerator& gen) {
   return s;
 }
 
-/// The spectra in the library's internal unit, 0.001 % (100 % = 100000).
-inline const std::vector<Spectrum>& spectraMilliPercent() {
+/// The spectra in percent.
+inline const std::vector<Spectrum>& spectraPercent() {
   static const std::vector<Spectrum> spectra = [] {
     InputGenerator gen(kSeed + 1);
     std::vector<Spectrum> out(kInputCount);
+    for (auto& s : out) s = randomSpectrumPercent(gen);
+    return out;
+  }();
+  return spectra;
+}
+
+/// The same spectra in the library's internal unit, 0.001 % (100 % = 100000).
+inline const std::vector<Spectrum>& spectraMilliPercent() {
+  static const std::vector<Spectrum> spectra = [] {
+    std::vector<Spectrum> out = spectraPercent();
     for (auto& s : out) {
-      s = randomSpectrumPercent(gen);
       for (double& v : s) v *= 1000;
     }
     return out;

@@ -1,9 +1,13 @@
 // Entry point of tintrate_bench: runs every registered benchmark with the console reporter and
-// then prints each figure as a ratio to its comparison measured in the same run (the machines
-// are shared and noisy: absolute times drift, ratios measured side by side hold).
+// then prints each figure beside its comparison measured in the same run, with the ratio, the
+// target and whether it is met.
 //
-// Each benchmark is repeated (5 times unless --benchmark_repetitions is given) and the report uses
-// the best repetition's CPU time per iteration, the estimate least disturbed by other load.
+// The machines are shared and noisy, so the figures are ratios of runs measured side by side:
+// every benchmark is repeated (7 times unless --benchmark_repetitions is given, never fewer than
+// 5) in Google Benchmark's random interleaving, so that a slow phase of the machine falls on
+// either side alike. Repetition i of a figure is divided by repetition i of its comparison; the
+// report gives the median of these ratios and their spread (smallest and largest). A figure with
+// an absolute target gives the median time of its repetitions and their spread.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
@@ -11,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,16 +24,15 @@
 
 namespace {
 
-// CPU time per iteration (ns) of each benchmark function: the best repetition, or the median
-// aggregate for a benchmark that reports aggregates only; and the items per iteration (its
-// "items" counter) or per second ("items_per_second"), 0 when it sets neither.
+constexpr int kDefaultRepetitions = 7;
+constexpr int kLeastRepetitions = 5;
+
+// CPU time per iteration (ns) of each repetition of each benchmark, by repetition index, and
+// the pairs or spectra one iteration handles (its "per_call" counter, 1 when it sets none): the
+// figures are per pair or per spectrum.
 struct Measured {
-  double bestNs = std::numeric_limits<double>::infinity();
-  double medianNs = std::numeric_limits<double>::infinity();
-  double items = 0;
-  double itemsPerSecond = 0;
-  double ns() const { return std::isfinite(bestNs) ? bestNs : medianNs; }
-  bool fromMedian() const { return !std::isfinite(bestNs); }
+  std::map<long, double> ns;
+  double items = 1;
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -38,18 +40,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& reports) override {
     ConsoleReporter::ReportRuns(reports);
     for (const Run& run : reports) {
-      if (run.error_occurred) continue;
-      const bool iteration = run.run_type == Run::RT_Iteration;
-      if (!iteration && run.aggregate_name != "median") continue;
-      const double ns =
-          run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
       Measured& m = m_results[run.run_name.function_name];
-      if (iteration ? ns >= m.bestNs : ns >= m.medianNs) continue;
-      (iteration ? m.bestNs : m.medianNs) = ns;
-      const auto items = run.counters.find("items");
-      m.items = items != run.counters.end() ? static_cast<double>(items->second) : 0;
-      const auto rate = run.counters.find("items_per_second");
-      m.itemsPerSecond = rate != run.counters.end() ? static_cast<double>(rate->second) : 0;
+      m.ns[static_cast<long>(run.repetition_index)] =
+          run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+      const auto items = run.counters.find("per_call");
+      if (items != run.counters.end()) m.items = static_cast<double>(items->second);
     }
   }
   const Measured* find(const std::string& name) const {
@@ -61,30 +57,45 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, Measured> m_results;
 };
 
-// A figure compared with another benchmark of the same run (ratio target) or, when
-// `comparison` is empty, with an absolute target in nanoseconds (0: reported only).
+// One figure: ours against a comparison of the same run (a ratio target) or, when `comparison`
+// is empty, against an absolute target in nanoseconds per iteration.
 struct Figure {
   const char* label;
   const char* ours;
   const char* comparison;
   double target;
-  bool perItem;       // also report the time per item
-  const char* floor;  // the maths-library calls alone that the result is defined by, or ""
+  const char* note;  // what the comparison is, printed under the figure; may be empty
 };
 
 const Figure kFigures[] = {
     {"dE00: Cal_LCH x2 + Cal_dE2000 vs cmsCIE2000DeltaE", "BM_DeltaE2000_Tintrate",
-     "BM_DeltaE2000_LittleCMS", 0.5, false, "BM_DeltaE2000_LibmFloor"},
+     "BM_DeltaE2000_LittleCMS", 0.5, ""},
+    {"dE00 of cached L*C*h: Cal_dE2000 (engine item) vs Little CMS", "BM_DeltaE2000_CachedLCh",
+     "BM_DeltaE2000_LittleCMS", 0.5, "informative: the engine keeps L*C*h of both colours"},
     {"CMC(2:1): LCh x2 + dLab + dLCh + Cal_CMC vs cmsCMCdeltaE", "BM_DeltaECMC_Tintrate",
-     "BM_DeltaECMC_LittleCMS", 0.5, false, "BM_DeltaECMC_LibmFloor"},
+     "BM_DeltaECMC_LittleCMS", 0.5, ""},
     {"CIE94: LCh x2 + dLab + dLCh + Cal_dE1994 vs cmsCIE94DeltaE", "BM_DeltaE94_Tintrate",
-     "BM_DeltaE94_LittleCMS", 0.5, false, "BM_DeltaE94_LibmFloor"},
-    {"spectrum -> XYZ -> L*a*b* vs arithmetic limit", "BM_SpectrumToLab_Tintrate",
-     "BM_SpectrumToLab_ArithmeticLimit", 1.5, false, ""},
-    {"QC request after new sample data", "QcRequestAfterNewSampleData", "", 25000, true, ""},
-    {"QC request repeated (cache hits)", "QcRequestCached", "", 2000, true, ""},
-    {"one Munsell conversion", "BM_MunsellConversion", "", 2000, false, ""},
-    {"one user-illuminant weight computation", "BM_UserIlluminantWeights", "", 0, false, ""},
+     "BM_DeltaE94_LittleCMS", 0.5, ""},
+    {"dE*ab: Cal_Dlta + Cal_dE vs its floor", "BM_DeltaEab_Tintrate", "BM_DeltaEab_Floor", 1.5,
+     "floor: 3 differences, 3 squares summed, one sqrt, inline"},
+    {"dE99: Cal_LCH99 + Cal_Lab99 x2 + Cal_Dlta + Cal_dE vs floor", "BM_DeltaE99_Tintrate",
+     "BM_DeltaE99_Floor", 1.5,
+     "floor: per colour 2 logarithms, the 16 deg rotation, one sqrt and one division (a99, b99 "
+     "without trigonometry), then the distance"},
+    {"array dE00 per pair: tintrate::deltaE2000 vs cmsCIE2000DeltaE", "BM_ArrayDeltaE2000",
+     "BM_ArrayDeltaE2000_LittleCMS", 0.25, "1024 pairs per call; Little CMS called for each pair"},
+    {"array dE99 per pair: tintrate::deltaE99 vs its floor", "BM_ArrayDeltaE99",
+     "BM_ArrayDeltaE99_Floor", 1.5, ""},
+    {"spectrum -> XYZ -> L*a*b*: Cal_XYZ + Cal_Lab vs arithmetic floor",
+     "BM_SpectrumToLab_Tintrate", "BM_SpectrumToLab_Floor", 1.2,
+     "floor: 129 multiply-adds in 4 partial sums per row, 3 scalings, 3 cube roots (the inline "
+     "correctly rounded one, faster than glibc's cbrt), the CIELAB combination"},
+    {"array spectrum -> L*a*b* per spectrum: spectraToLab vs floor", "BM_ArraySpectraToLab",
+     "BM_ArraySpectraToLab_Floor", 1.1, "1024 spectra per call; the floor above in a loop"},
+    {"QC request after new sample data", "QcRequestAfterNewSampleData", "", 5000, ""},
+    {"QC request repeated (cache hits)", "QcRequestCached", "", 1000, ""},
+    {"one Munsell conversion", "BM_MunsellConversion", "", 2000, ""},
+    {"one user-illuminant weight computation", "BM_UserIlluminantWeights", "", 0, ""},
 };
 
 std::string formatNs(double ns) {
@@ -99,49 +110,63 @@ std::string formatNs(double ns) {
   return buf;
 }
 
-void printRatios(const RatioReporter& reporter) {
-  std::printf("\n==== Tintrate figures (best of the repetitions, CPU time per iteration) ====\n");
-  std::printf("%-58s %11s %11s %8s %8s  %s\n", "figure", "ours", "comparison", "ratio", "target",
-              "status");
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+std::vector<double> values(const Measured& m) {
+  std::vector<double> out;
+  for (const auto& [rep, ns] : m.ns) out.push_back(ns);
+  return out;
+}
+
+void printFigures(const RatioReporter& reporter) {
+  std::printf(
+      "\n==== Tintrate figures: medians of interleaved repetitions, CPU time per iteration ====\n");
+  std::printf("%-64s %10s %10s %7s %15s %7s  %s\n", "figure", "ours", "comparison", "ratio",
+              "ratio spread", "target", "status");
   for (const Figure& f : kFigures) {
     const Measured* ours = reporter.find(f.ours);
-    if (ours == nullptr) {
-      std::printf("%-58s %11s\n", f.label, "(not run)");
+    const Measured* other = f.comparison[0] ? reporter.find(f.comparison) : nullptr;
+    if (ours == nullptr || (f.comparison[0] && other == nullptr)) {
+      std::printf("%-64s %10s\n", f.label, "(not run)");
       continue;
     }
-    char target[16] = "-";
-    const char* status = "";
-    if (f.comparison[0] != '\0') {
-      const Measured* other = reporter.find(f.comparison);
-      if (other == nullptr) {
-        std::printf("%-58s %11s %11s\n", f.label, formatNs(ours->ns()).c_str(), "(not run)");
-        continue;
+    const double oursNs = median(values(*ours)) / ours->items;
+    char target[24] = "-";
+    const char* status = "reported";
+    if (other != nullptr) {
+      std::vector<double> ratios;
+      for (const auto& [rep, ns] : ours->ns) {
+        const auto it = other->ns.find(rep);
+        if (it != other->ns.end())
+          ratios.push_back((ns / ours->items) / (it->second / other->items));
       }
-      const double ratio = ours->ns() / other->ns();
+      const double ratio = median(ratios);
+      const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+      char spread[32];
+      std::snprintf(spread, sizeof spread, "%.3f-%.3f", *lo, *hi);
       std::snprintf(target, sizeof target, "<= %.2f", f.target);
       status = ratio <= f.target ? "met" : "MISSED";
-      std::printf("%-58s %11s %11s %8.3f %8s  %s\n", f.label, formatNs(ours->ns()).c_str(),
-                  formatNs(other->ns()).c_str(), ratio, target, status);
-      if (const Measured* floor = f.floor[0] ? reporter.find(f.floor) : nullptr) {
-        std::printf("%-58s %11s %11s %8.3f\n", "    floor: its maths-library calls alone",
-                    formatNs(floor->ns()).c_str(), "", floor->ns() / other->ns());
-      }
+      std::printf("%-64s %10s %10s %7.3f %15s %7s  %s\n", f.label, formatNs(oursNs).c_str(),
+                  formatNs(median(values(*other)) / other->items).c_str(), ratio, spread, target,
+                  status);
     } else {
+      const std::vector<double> v = values(*ours);
+      const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+      char spread[40];
+      std::snprintf(spread, sizeof spread, "%s-%s", formatNs(*lo / ours->items).c_str(),
+                    formatNs(*hi / ours->items).c_str());
       if (f.target > 0) {
         std::snprintf(target, sizeof target, "%s", formatNs(f.target).c_str());
-        status = ours->ns() <= f.target ? "met" : "MISSED";
+        status = oursNs <= f.target ? "met" : "MISSED";
       }
-      std::printf("%-58s %11s %11s %8s %8s  %s\n", f.label, formatNs(ours->ns()).c_str(), "-",
-                  f.target > 0 ? std::to_string(ours->ns() / f.target).substr(0, 5).c_str() : "-",
-                  target, status);
+      std::printf("%-64s %10s %10s %7s %15s %7s  %s\n", f.label, formatNs(oursNs).c_str(), "-", "-",
+                  spread, target, status);
     }
-    if (f.perItem && (ours->items > 0 || ours->itemsPerSecond > 0)) {
-      const double perItem =
-          ours->items > 0 ? ours->ns() / ours->items : 1e9 / ours->itemsPerSecond;
-      std::printf("%-58s %11s   (%.0f items per request)\n", "    per item",
-                  formatNs(perItem).c_str(), ours->items > 0 ? ours->items : ours->ns() / perItem);
-    }
-    if (ours->fromMedian()) std::printf("%-58s\n", "    (median: aggregates only)");
+    if (f.note[0] != '\0') std::printf("    %s\n", f.note);
   }
 }
 
@@ -179,19 +204,34 @@ void printAgreement() {
 
 int main(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
-  bool hasRepetitions = false;
+  int repetitions = 0;
+  bool interleaving = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0) hasRepetitions = true;
+    if (std::strncmp(argv[i], "--benchmark_repetitions=", 24) == 0) {
+      repetitions = std::atoi(argv[i] + 24);
+    }
+    if (std::strncmp(argv[i], "--benchmark_enable_random_interleaving", 38) == 0) {
+      interleaving = true;
+    }
   }
-  char repetitions[] = "--benchmark_repetitions=5";
-  if (!hasRepetitions) args.push_back(repetitions);
+  char defaultRepetitions[40];
+  std::snprintf(defaultRepetitions, sizeof defaultRepetitions, "--benchmark_repetitions=%d",
+                kDefaultRepetitions);
+  if (repetitions == 0) args.push_back(defaultRepetitions);
+  if (repetitions != 0 && repetitions < kLeastRepetitions) {
+    std::fprintf(stderr, "tintrate_bench: at least %d repetitions make a median\n",
+                 kLeastRepetitions);
+    return 1;
+  }
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  if (!interleaving) args.push_back(interleave);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  printRatios(reporter);
+  printFigures(reporter);
   printAgreement();
   return 0;
 }

@@ -3,11 +3,8 @@
 // L*C*h and difference steps the formula needs, as the engine runs them: Cal_LCH of both colours,
 // then for CMC and CIE94 Cal_Dlta and Cal_dLCH, then the formula. One iteration is one pair.
 //
-// The *_LibmFloor benchmarks make only the C maths library calls that our results are defined
-// by (the hue angles of both colours by atan2; for CIEDE2000 also the general power function
-// for every square root and seventh power, atan for h′, four cosines, two sines and one
-// exponential; for CMC one cosine), on arguments of the same size, with no other arithmetic:
-// no implementation that keeps every digit of our results can be faster than its floor.
+// Also ΔE*ab and DIN99 ΔE99 through the public members against their floors: the least
+// arithmetic that gives the same number, written inline.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
@@ -15,6 +12,7 @@
 #include <vector>
 
 #include "BenchmarkInputs.h"
+#include "Floors.h"
 #include "tintrate/CalculateRoutine.h"
 
 namespace {
@@ -41,7 +39,6 @@ const std::vector<LcmsPair>& lcmsPairs() {
 
 constexpr float kUnitFactors[3] = {1.0f, 1.0f, 1.0f};
 constexpr float kCmc21[2] = {2.0f, 1.0f};
-constexpr double kPow25To7 = 6103515625.0;  // 25⁷ of the CIEDE2000 chroma terms (CIE 142-2001)
 
 // ---- CIEDE2000 --------------------------------------------------------------------------------
 
@@ -71,29 +68,30 @@ void BM_DeltaE2000_LittleCMS(benchmark::State& state) {
 }
 BENCHMARK(BM_DeltaE2000_LittleCMS);
 
-void BM_DeltaE2000_LibmFloor(benchmark::State& state) {
+// The engine's ΔE00 item: L*C*h of both colours are in its cache, so only Cal_dE2000 runs.
+void BM_DeltaE2000_CachedLCh(benchmark::State& state) {
+  CalculateRoutine routine;
+  struct Cached {
+    double lchT[3], lchS[3];
+  };
+  std::vector<Cached> cached;
+  for (const auto& p : labPairs()) {
+    Cached c;
+    routine.Cal_LCH(p.target, c.lchT);
+    routine.Cal_LCH(p.sample, c.lchS);
+    cached.push_back(c);
+  }
   const auto& pairs = labPairs();
   std::size_t i = 0;
   for (auto _ : state) {
-    const auto& p = pairs[i++ & kInputMask];
-    const double a1 = p.sample[1], b1 = p.sample[2], a2 = p.target[1], b2 = p.target[2];
-    double sum = std::atan2(b1, a1) + std::atan2(b2, a2);            // Cal_LCH hues
-    const double c7 = std::pow(std::fabs(a1) + std::fabs(b2), 7.0);  // mean chroma^7
-    sum += std::pow(c7 / (c7 + kPow25To7), 0.5);
-    sum += std::pow(a1 * a1 + b1 * b1, 0.5) + std::pow(a2 * a2 + b2 * b2, 0.5);  // C′
-    sum += std::atan(b1 / a1) + std::atan(b2 / a2);                              // h′
-    sum += std::pow(std::fabs(a1 * a2), 0.5) + std::sin(a1 * 0.01);              // ΔH′
-    sum += std::pow(20 + b1 * b1, 0.5);                                          // SL
-    sum += std::cos(a1 * 0.017) + std::cos(a2 * 0.017) + std::cos(b1 * 0.017) +
-           std::cos(b2 * 0.017);                  // T
-    sum += std::exp(-(b1 * 0.01) * (b1 * 0.01));  // Δθ
-    const double m7 = std::pow(std::fabs(b1) + std::fabs(a2), 7.0);
-    sum += std::pow(m7 / (m7 + kPow25To7), 0.5) * std::sin(b2 * 0.01);  // RT
-    sum += std::pow(std::fabs(a1 - a2) + 1, 0.5);                       // ΔE00
-    benchmark::DoNotOptimize(sum);
+    const std::size_t k = i++ & kInputMask;
+    const auto& p = pairs[k];
+    double dE;
+    routine.Cal_dE2000(p.sample, p.target, cached[k].lchS, cached[k].lchT, kUnitFactors, &dE);
+    benchmark::DoNotOptimize(dE);
   }
 }
-BENCHMARK(BM_DeltaE2000_LibmFloor);
+BENCHMARK(BM_DeltaE2000_CachedLCh);
 
 // ---- CMC(2:1) ---------------------------------------------------------------------------------
 
@@ -124,18 +122,6 @@ void BM_DeltaECMC_LittleCMS(benchmark::State& state) {
 }
 BENCHMARK(BM_DeltaECMC_LittleCMS);
 
-void BM_DeltaECMC_LibmFloor(benchmark::State& state) {
-  const auto& pairs = labPairs();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const auto& p = pairs[i++ & kInputMask];
-    double sum = std::atan2(p.target[2], p.target[1]) + std::atan2(p.sample[2], p.sample[1]);
-    sum += std::cos(p.target[1] * 0.017);  // the hue function T
-    benchmark::DoNotOptimize(sum);
-  }
-}
-BENCHMARK(BM_DeltaECMC_LibmFloor);
-
 // ---- CIE94 ------------------------------------------------------------------------------------
 
 void BM_DeltaE94_Tintrate(benchmark::State& state) {
@@ -165,15 +151,68 @@ void BM_DeltaE94_LittleCMS(benchmark::State& state) {
 }
 BENCHMARK(BM_DeltaE94_LittleCMS);
 
-void BM_DeltaE94_LibmFloor(benchmark::State& state) {
+// ---- ΔE*ab -------------------------------------------------------------------------------------
+
+void BM_DeltaEab_Tintrate(benchmark::State& state) {
+  CalculateRoutine routine;
   const auto& pairs = labPairs();
   std::size_t i = 0;
   for (auto _ : state) {
     const auto& p = pairs[i++ & kInputMask];
-    double sum = std::atan2(p.target[2], p.target[1]) + std::atan2(p.sample[2], p.sample[1]);
-    benchmark::DoNotOptimize(sum);
+    double dLab[3], dE;
+    routine.Cal_Dlta(p.target, p.sample, dLab);
+    routine.Cal_dE(dLab, &dE);
+    benchmark::DoNotOptimize(dE);
   }
 }
-BENCHMARK(BM_DeltaE94_LibmFloor);
+BENCHMARK(BM_DeltaEab_Tintrate);
+
+void BM_DeltaEab_Floor(benchmark::State& state) {
+  const auto& pairs = labPairs();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& p = pairs[i++ & kInputMask];
+    const double dL = p.sample[0] - p.target[0];
+    const double da = p.sample[1] - p.target[1];
+    const double db = p.sample[2] - p.target[2];
+    benchmark::DoNotOptimize(std::sqrt(dL * dL + da * da + db * db));
+  }
+}
+BENCHMARK(BM_DeltaEab_Floor);
+
+// ---- DIN99 ΔE99 ---------------------------------------------------------------------------------
+
+void BM_DeltaE99_Tintrate(benchmark::State& state) {
+  CalculateRoutine routine;
+  const auto& pairs = labPairs();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& p = pairs[i++ & kInputMask];
+    double lchT[3], lchS[3], t99[3], s99[3], d[3], dE;
+    routine.Cal_LCH99(p.target, lchT, 1, 1);
+    routine.Cal_LCH99(p.sample, lchS, 1, 1);
+    routine.Cal_Lab99(lchT, t99);
+    routine.Cal_Lab99(lchS, s99);
+    routine.Cal_Dlta(t99, s99, d);
+    routine.Cal_dE(d, &dE);
+    benchmark::DoNotOptimize(dE);
+  }
+}
+BENCHMARK(BM_DeltaE99_Tintrate);
+
+void BM_DeltaE99_Floor(benchmark::State& state) {
+  const auto& pairs = labPairs();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& p = pairs[i++ & kInputMask];
+    double t[3], s[3];
+    tintrate::bench::din99Floor(p.target, t);
+    tintrate::bench::din99Floor(p.sample, s);
+    benchmark::DoNotOptimize(std::sqrt((s[0] - t[0]) * (s[0] - t[0]) +
+                                       (s[1] - t[1]) * (s[1] - t[1]) +
+                                       (s[2] - t[2]) * (s[2] - t[2])));
+  }
+}
+BENCHMARK(BM_DeltaE99_Floor);
 
 }  // namespace

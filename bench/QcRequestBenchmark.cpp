@@ -72,7 +72,7 @@ void QcRequestAfterNewSampleData(benchmark::State& state) {
   }
   state.counters["items"] = static_cast<double>(items0.size() * 2);
 }
-BENCHMARK(QcRequestAfterNewSampleData)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(QcRequestAfterNewSampleData);
 
 void QcRequestCached(benchmark::State& state) {
   std::vector<ItemValue> items0, items1;
@@ -87,7 +87,7 @@ void QcRequestCached(benchmark::State& state) {
   }
   state.counters["items"] = static_cast<double>(items0.size() * 2);
 }
-BENCHMARK(QcRequestCached)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(QcRequestCached);
 
 void NewSampleDataEntry(benchmark::State& state) {
   std::vector<ItemValue> items0, items1;
@@ -99,6 +99,6 @@ void NewSampleDataEntry(benchmark::State& state) {
     control->setSampleData(1, 10, 360, 780, 0, s.sample[0], 0, s.sample[1]);
   }
 }
-BENCHMARK(NewSampleDataEntry)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(NewSampleDataEntry);
 
 }  // namespace

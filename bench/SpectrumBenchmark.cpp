@@ -1,20 +1,20 @@
 // Spectrum → XYZ → CIELAB (CIE 15 tristimulus integration of a 43-value reflectance, then
-// CIELAB against the white point) against the arithmetic limit of the same work on the same data:
-// a plain loop of the 3 × 43 multiply-adds and three cube roots. Also one user-illuminant weight
-// computation (85 relative spectral power values at 5 nm to the 2° and 10° weighting tables).
+// CIELAB against the white point) against the arithmetic floor of the same work on the same data
+// (Floors.h). Also one user-illuminant weight computation (85 relative spectral power values at
+// 5 nm to the 2° and 10° weighting tables).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
 #include "BenchmarkInputs.h"
+#include "Floors.h"
 #include "refdata/WeightManager.h"
 #include "refdata/tables/BuiltinWeightingTables.h"
 #include "tintrate/CalculateRoutine.h"
 
 namespace {
 
-using tintrate::bench::kBands;
 using tintrate::bench::kInputMask;
 using tintrate::bench::spectraMilliPercent;
 
@@ -38,25 +38,19 @@ void BM_SpectrumToLab_Tintrate(benchmark::State& state) {
 }
 BENCHMARK(BM_SpectrumToLab_Tintrate);
 
-// The least arithmetic that gives L*a*b* from a spectrum: 129 multiply-adds, one scale per
-// component, three cube roots and the CIELAB combination.
-void BM_SpectrumToLab_ArithmeticLimit(benchmark::State& state) {
+// The arithmetic floor of the same work on the same spectra (Floors.h).
+void BM_SpectrumToLab_Floor(benchmark::State& state) {
   const auto& w = d65Weighting();
-  const auto& spectra = spectraMilliPercent();
+  const auto& spectra = tintrate::bench::spectraPercent();
+  const double scale[3] = {0.01 / w.white[0], 0.01 / w.white[1], 0.01 / w.white[2]};
   std::size_t i = 0;
   for (auto _ : state) {
-    const auto& refl = spectra[i++ & kInputMask];
-    double f[3];
-    for (int c = 0; c < 3; ++c) {
-      double sum = 0.0;
-      for (int k = 0; k < kBands; ++k) sum += w.table[c][k] * refl[k];
-      f[c] = std::cbrt(sum * 1e-5 / w.white[c]);
-    }
-    double lab[3] = {116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])};
+    double lab[3];
+    tintrate::bench::spectrumToLabFloor(w.table, spectra[i++ & kInputMask].data(), scale, lab);
     benchmark::DoNotOptimize(lab);
   }
 }
-BENCHMARK(BM_SpectrumToLab_ArithmeticLimit);
+BENCHMARK(BM_SpectrumToLab_Floor);
 
 // A user illuminant: relative spectral power of a warm lamp, 360..780 nm at 5 nm.
 std::vector<double> userIlluminantSpd() {

@@ -1,9 +1,11 @@
-// Start-up probe: in a fresh process, times the first TintrateControl::getTintrateControl()
-// (engine construction with its name lists, catalogue, customisation and user-illuminant file
-// reads), then runs the QC request of BenchmarkInputs.h once and reports the peak resident
-// memory of the process. tools/run_bench.sh runs it several times and prints the median.
+// Start-up probe: in a fresh process with the library already loaded (it is linked), times the
+// first TintrateControl::getTintrateControl() (engine construction with its name lists,
+// catalogue, customisation and user-illuminant file reads; the whole start-up from before dlopen
+// is tintrate_load_probe's), then runs the QC request of BenchmarkInputs.h once and reports the
+// peak resident memory of the process. tools/run_bench.sh runs it several times and prints the
+// median.
 //
-// Output, one line: startup_us=<µs> startup_faults=<n> warm_startup_us=<µs> qc_us=<µs>
+// Output, one line: construct_us=<µs> startup_faults=<n> warm_startup_us=<µs> qc_us=<µs>
 // items=<n> invalid=<n> peak_rss_kb=<kB>
 // With --baseline it only reports the peak resident memory of the process with the library
 // loaded but the engine not started, for comparison.
@@ -93,7 +95,7 @@ int main(int argc, char** argv) {
     return std::chrono::duration<double, std::micro>(d).count();
   };
   std::printf(
-      "startup_us=%.1f startup_faults=%ld warm_startup_us=%.1f qc_us=%.1f items=%zu invalid=%d "
+      "construct_us=%.1f startup_faults=%ld warm_startup_us=%.1f qc_us=%.1f items=%zu invalid=%d "
       "peak_rss_kb=%ld\n",
       us(t1 - t0), startupFaults, us(w1 - w0), us(t3 - t2), items.size() * tb::kQcRecords, invalid,
       peakRssKb());
