@@ -167,6 +167,40 @@ class ReportInBrowserTest(unittest.TestCase):
         rows = self.browser.evaluate("document.querySelectorAll('tr.sample-row').length")
         self.assertEqual(rows, r.samples * (r.conditions + 1))
 
+    def test_text_contrast_meets_wcag_aa(self):
+        # WCAG 2.1 contrast ratio of every element's own text against its effective background.
+        for r in self.reports:
+            with self.subTest(report=r.name):
+                self.open(r)
+                low = self.browser.evaluate("""(() => {
+                  const parse = s => (s.match(/[\\d.]+/g) || []).map(Number);
+                  const channel = c => { c /= 255;
+                    return c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4); };
+                  const luminance = c => 0.2126 * channel(c[0]) + 0.7152 * channel(c[1]) +
+                                         0.0722 * channel(c[2]);
+                  const background = e => {
+                    for (; e; e = e.parentElement) {
+                      const c = parse(getComputedStyle(e).backgroundColor);
+                      if (c.length === 3 || (c.length === 4 && c[3] > 0)) return c;
+                    }
+                    return [255, 255, 255];
+                  };
+                  const out = [];
+                  document.querySelectorAll('body *').forEach(e => {
+                    if (e.closest('svg')) return;
+                    const own = Array.from(e.childNodes).some(
+                        n => n.nodeType === 3 && n.textContent.trim());
+                    if (!own) return;
+                    const a = luminance(parse(getComputedStyle(e).color));
+                    const b = luminance(background(e));
+                    const ratio = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+                    if (ratio < 4.5) out.push(e.tagName + ' "' + e.textContent.slice(0, 30) +
+                                              '" ' + ratio.toFixed(2));
+                  });
+                  return out;
+                })()""")
+                self.assertEqual(low, [])
+
     def test_phone_width_scrolls_tables_not_the_page(self):
         for r in self.reports:
             with self.subTest(report=r.name):
