@@ -573,19 +573,21 @@ std::string planeView(const PlotData& data, std::size_t c, const std::string& id
   svg += text(left, cy, region.empty() ? "no \xCE\x94" "E tolerance under this condition"
                                        : "region: " + region + " at L* " + formatFixed(standard[0], 2),
               "start");
-  std::string notes;
+  std::vector<std::string> parts;
+  const auto count = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
   if (data.large()) {
-    notes = "density of " + std::to_string(data.count()) + " samples; the " +
-            std::to_string(drawn.size()) + " worst marked";
+    parts.push_back("density of " + std::to_string(data.count()) + " samples; the " +
+                    std::to_string(drawn.size()) + " worst marked");
   }
-  if (beyond > 0) {
-    notes += std::string(notes.empty() ? "" : "; ") + std::to_string(beyond) +
-             " beyond the frame, hollow on its edge";
-  }
-  if (unlabelled > 0) notes += std::string(notes.empty() ? "" : "; ") + std::to_string(unlabelled) + " labels left out (no room)";
+  if (beyond > 0) parts.push_back(count(beyond, "sample", "samples") + " beyond the frame, hollow on its edge");
+  if (unlabelled > 0) parts.push_back(count(unlabelled, "label", "labels") + " left out (no room)");
   if (data.density(c).unplaced > 0) {
-    notes += std::string(notes.empty() ? "" : "; ") + std::to_string(data.density(c).unplaced) + " without a*b*";
+    parts.push_back(count(data.density(c).unplaced, "sample", "samples") + " without a*b*");
   }
+  std::string notes;
+  for (const std::string& p : parts) notes += (notes.empty() ? "" : "; ") + p;
   if (!notes.empty()) svg += text(left, cy + 18, notes, "start", " fill=\"#444\"");
   return svg;
 }
