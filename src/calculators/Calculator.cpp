@@ -2,6 +2,7 @@
 // CalculateRoutine and returns true exactly when that formula reports success.
 #include "calculators/Calculator.h"
 
+#include "refdata/tables/BuiltinWeightingTables.h"
 #include "routines/MelaninCalc.h"
 #include "tintrate/ItemTypes.h"
 
@@ -9,13 +10,20 @@ namespace tintrate {
 
 namespace {
 
-// D65 white points of the weighting tables (ASTM E308), the white of the CIE whiteness.
-constexpr double kD65White2[3] = {95.047, 100.0, 108.883};
-constexpr double kD65White10[3] = {94.811, 100.0, 107.304};
+// The white point of the built-in weighting table of D65 for an observer (ASTM E308): the white
+// of the CIE whiteness, and of the NC and Ns grading formulas under the 10° observer.
+const double* d65White(int observer) {
+  const tables::BuiltinWeighting* t =
+      observer == kObserver2 ? tables::kBuiltinWeighting2deg : tables::kBuiltinWeighting10deg;
+  return t[kIlluminantD65 - 1].white;
+}
 
-// White points of the NC and Ns grading formulas.
+// The NC and Ns grading formulas under the 2° observer use a white point of their own (it is not
+// the white of the C/2° weighting table, 98.074, 100, 118.232).
 constexpr double kNcWhite2[3] = {98.072, 100.0, 118.225};
-constexpr double kNcWhite10[3] = {94.811, 100.0, 107.304};
+const double* ncWhite(int observer) {
+  return observer == kObserver2 ? kNcWhite2 : d65White(observer);
+}
 
 // Berger whiteness coefficients: single-precision constants widened to double.
 constexpr double kBerger2[2] = {static_cast<double>(3.4f), static_cast<double>(3.895f)};
@@ -62,7 +70,7 @@ bool FixedDiffCalculator::acceptObserver(int observer) {
 // ---- Whiteness and tint ------------------------------------------------------------------------
 
 bool WI_CIE::whitenessAndTint(const double* yxy, double* out) {
-  const double* white = m_observer == kObserver2 ? kD65White2 : kD65White10;
+  const double* white = d65White(m_observer);
   double whiteYxy[3] = {0.0, 0.0, 0.0};
   m_routine->Cal_Yxy(white, whiteYxy);
   const char flag = m_observer == kObserver2 ? 0 : 1;
@@ -124,8 +132,8 @@ bool WI_BERGER::calculate(const double* values, double* result) {
 }
 
 WI_Ganz::WI_Ganz(CalculateRoutine* routine, int itemId)
-    : FixedIndexCalculator(routine, itemId < 0 ? -itemId : itemId, kObserver10,
-                           ObserverRule::kOnly, kIlluminantD65, kSpaceYxy) {}
+    : FixedIndexCalculator(routine, itemId < 0 ? -itemId : itemId, kObserver10, ObserverRule::kOnly,
+                           kIlluminantD65, kSpaceYxy) {}
 
 void WI_Ganz::setParameters(const double* parameters) {
   for (int i = 0; i < 7; ++i) m_parameters[i] = parameters[i];
@@ -134,7 +142,7 @@ void WI_Ganz::setParameters(const double* parameters) {
 bool WI_Ganz::calculate(const double* values, double* result) {
   double out[2] = {0.0, 0.0};
   if (m_routine->Cal_WI_Ganz(values, m_parameters, out) == 0) return false;
-  *result = m_itemId == 2610 ? out[1] : out[0];
+  *result = m_itemId == codes::kTintGanz ? out[1] : out[0];
   return true;
 }
 
@@ -158,8 +166,8 @@ bool YI_ASTM_E313_96::acceptObserver(int observer) {
 }
 
 bool YI_ASTM_E313_96::calculate(const double* values, double* result) {
-  const auto illuminant =
-      m_illuminant == kIlluminantC ? CalculateRoutine::ILLUMINANT_C : CalculateRoutine::ILLUMINANT_D65;
+  const auto illuminant = m_illuminant == kIlluminantC ? CalculateRoutine::ILLUMINANT_C
+                                                       : CalculateRoutine::ILLUMINANT_D65;
   return m_routine->Cal_YI_ASTM_E313_96(values, observerType(), illuminant, result) != 0;
 }
 
@@ -173,8 +181,8 @@ bool YI_DIN_6167::acceptObserver(int observer) {
 }
 
 bool YI_DIN_6167::calculate(const double* values, double* result) {
-  const auto illuminant =
-      m_illuminant == kIlluminantC ? CalculateRoutine::ILLUMINANT_C : CalculateRoutine::ILLUMINANT_D65;
+  const auto illuminant = m_illuminant == kIlluminantC ? CalculateRoutine::ILLUMINANT_C
+                                                       : CalculateRoutine::ILLUMINANT_D65;
   return m_routine->Cal_YI_DIN6167(values, observerType(), illuminant, result) != 0;
 }
 
@@ -184,17 +192,9 @@ bool WB_E313::calculate(const double* values, double* result) {
 
 // ---- Tristimulus filter values -----------------------------------------------------------------
 
-namespace {
-// Item code of Rx (component 0), Ry (1), Rz (2) under C, D65 and A.
-int rxRyRzItemId(int illuminant, int component) {
-  const int offset = illuminant == kIlluminantC ? 0 : (illuminant == kIlluminantD65 ? 1 : 2);
-  return 3001 + 10 * component + offset;
-}
-}  // namespace
-
-RxRyRzBase::RxRyRzBase(CalculateRoutine* routine, int illuminant, int component)
-    : FixedIndexCalculator(routine, rxRyRzItemId(illuminant, component), kObserver2,
-                           ObserverRule::kAdopts, illuminant, kSpaceXYZ),
+RxRyRzBase::RxRyRzBase(CalculateRoutine* routine, int itemId, int illuminant, int component)
+    : FixedIndexCalculator(routine, itemId, kObserver2, ObserverRule::kAdopts, illuminant,
+                           kSpaceXYZ),
       m_component(component) {}
 
 // Under A and D65 any observer is adopted; under C only the 2° observer is accepted.
@@ -247,7 +247,7 @@ bool AdamsNickerson::calculate(const double* values, double* result) {
 Density::Density(CalculateRoutine* routine, int itemId)
     : FixedIndexCalculator(routine, itemId, 0, ObserverRule::kNever, kIlluminantNone,
                            kSpaceSpectrum),
-      m_status(itemId >= 3041 ? 'T' : 'A'),
+      m_status(itemId >= codes::kDensityStatusTBlue ? 'T' : 'A'),
       m_component((itemId % 10) - 1) {
   if (m_component < 0 || m_component > 2) m_component = 0;
 }
@@ -259,7 +259,8 @@ bool Density::calculate(const double* values, double* result) {
   return true;
 }
 
-// ---- Indices of a sample against its target ------------------------------------------------------
+// ---- Indices of a sample against its target
+// ------------------------------------------------------
 
 bool StainTest::calculate(const double* sample, const double* target, double* result) {
   return m_routine->Cal_StainTest(sample, target, result) != 0;
@@ -276,17 +277,17 @@ bool GreyScaleRating::calculate(const double* sample, const double* target, doub
 NC::NC(CalculateRoutine* routine, int itemId, int observer)
     : FixedDiffCalculator(routine, itemId, observer, false,
                           observer == kObserver2 ? kIlluminantC : kIlluminantD65, kSpaceLCh) {
-  const double* white = observer == kObserver2 ? kNcWhite2 : kNcWhite10;
+  const double* white = ncWhite(observer);
   for (int i = 0; i < 3; ++i) m_white[i] = white[i];
 }
 
 bool NC::calculate(const double* sample, const double* target, double* result) {
   switch (m_itemId) {
-    case -4251:
-    case -4253:
+    case -codes::kNc2:
+    case -codes::kNc10:
       return m_routine->Cal_NC(target, sample, result, m_white) != 0;
-    case -4252:
-    case -4254: {
+    case -codes::kNcGrade2:
+    case -codes::kNcGrade10: {
       double value = kInvalidValue;
       if (m_routine->Cal_NC(target, sample, &value, m_white) == 0) {
         *result = kInvalidValue;
@@ -302,17 +303,17 @@ bool NC::calculate(const double* sample, const double* target, double* result) {
 Ns::Ns(CalculateRoutine* routine, int itemId, int observer)
     : FixedDiffCalculator(routine, itemId, observer, false,
                           observer == kObserver2 ? kIlluminantC : kIlluminantD65, kSpaceLCh) {
-  const double* white = observer == kObserver2 ? kNcWhite2 : kNcWhite10;
+  const double* white = ncWhite(observer);
   for (int i = 0; i < 3; ++i) m_white[i] = white[i];
 }
 
 bool Ns::calculate(const double* sample, const double* target, double* result) {
   switch (m_itemId) {
-    case -4261:
-    case -4263:
+    case -codes::kNs2:
+    case -codes::kNs10:
       return m_routine->Cal_Ns(target, sample, result, m_white) != 0;
-    case -4262:
-    case -4264: {
+    case -codes::kNsGrade2:
+    case -codes::kNsGrade10: {
       double value = kInvalidValue;
       if (m_routine->Cal_Ns(target, sample, &value, m_white) == 0) {
         *result = kInvalidValue;
@@ -329,7 +330,8 @@ bool Ns::calculate(const double* sample, const double* target, double* result) {
 
 namespace tintrate {
 
-// ---- Skin components -----------------------------------------------------------------------------
+// ---- Skin components
+// -----------------------------------------------------------------------------
 
 // The fit runs on the 21 reflectances from 500 nm (index 14) to 700 nm (index 34); a spectrum
 // with no absorbance there (a reflectance <= 0) gives no value.

@@ -4,22 +4,24 @@
 //
 // The engine asks a calculator, in this order, for its illuminant, its space, whether it accepts
 // the engine's observer (some classes adopt it), and its observer; then it calls calculate() once
-// per data record. Calculators live on the stack for one request.
+// per data record. Calculators live on the stack for one request. Each is constructed with the
+// item code it answers, given by the engine's binding table (engine/ItemTable.h).
 #pragma once
 
 #include "engine/EngineSupport.h"
+#include "engine/ItemCodes.h"
 #include "tintrate/CalculateRoutine.h"
 
 namespace tintrate {
 
 // Space codes a calculator may ask for (0 = the 43-value reflectance spectrum).
 inline constexpr int kSpaceSpectrum = 0;
-inline constexpr int kSpaceXYZ = 1000;
-inline constexpr int kSpaceLab = 1100;
-inline constexpr int kSpaceLCh = 1200;
-inline constexpr int kSpaceYxy = 1300;
-inline constexpr int kSpaceHunterLab = 1600;
-inline constexpr int kSpaceMunsellC = 1700;
+inline constexpr int kSpaceXYZ = codes::kXyz;
+inline constexpr int kSpaceLab = codes::kLab;
+inline constexpr int kSpaceLCh = codes::kLCh;
+inline constexpr int kSpaceYxy = codes::kYxy;
+inline constexpr int kSpaceHunterLab = codes::kHunterLab;
+inline constexpr int kSpaceMunsellC = codes::kMunsellC;
 
 // Observer and illuminant ids of the weighting tables (shared with the engine).
 using engine::kIlluminantA;
@@ -98,7 +100,7 @@ class FixedIndexCalculator : public IndexCalculator {
 /// CIE whiteness (CIE 15), D65, observer adopted (default 10°), from Yxy.
 class WI_CIE : public FixedIndexCalculator {
  public:
-  explicit WI_CIE(CalculateRoutine* routine, int itemId = 2201)
+  WI_CIE(CalculateRoutine* routine, int itemId)
       : FixedIndexCalculator(routine, itemId, kObserver10, ObserverRule::kAdopts, kIlluminantD65,
                              kSpaceYxy) {}
   bool calculate(const double* values, double* result) override;
@@ -110,37 +112,35 @@ class WI_CIE : public FixedIndexCalculator {
 /// CIE tint (CIE 15): the second output of the CIE whiteness formula.
 class Tint_CIE : public WI_CIE {
  public:
-  explicit Tint_CIE(CalculateRoutine* routine) : WI_CIE(routine, 2601) {}
+  Tint_CIE(CalculateRoutine* routine, int itemId) : WI_CIE(routine, itemId) {}
   bool calculate(const double* values, double* result) override;
 };
 
 /// ASTM E313-96 whiteness under C (2207), D50 (2208) or D65 (2209), from Yxy.
 class WI_ASTM_E313_96 : public FixedIndexCalculator {
  public:
-  WI_ASTM_E313_96(CalculateRoutine* routine, int illuminant)
-      : WI_ASTM_E313_96(routine, illuminant, 2205 + illuminant) {}
+  WI_ASTM_E313_96(CalculateRoutine* routine, int itemId, int illuminant)
+      : FixedIndexCalculator(routine, itemId, kObserver10, ObserverRule::kAdopts, illuminant,
+                             kSpaceYxy) {}
   bool calculate(const double* values, double* result) override;
 
  protected:
-  WI_ASTM_E313_96(CalculateRoutine* routine, int illuminant, int itemId)
-      : FixedIndexCalculator(routine, itemId, kObserver10, ObserverRule::kAdopts, illuminant,
-                             kSpaceYxy) {}
   bool whitenessAndTint(const double* yxy, double* out);
 };
 
 /// ASTM E313-96 tint under C (2607), D50 (2608) or D65 (2609).
 class Tint_ASTM_E313_96 : public WI_ASTM_E313_96 {
  public:
-  Tint_ASTM_E313_96(CalculateRoutine* routine, int illuminant)
-      : WI_ASTM_E313_96(routine, illuminant, 2605 + illuminant) {}
+  Tint_ASTM_E313_96(CalculateRoutine* routine, int itemId, int illuminant)
+      : WI_ASTM_E313_96(routine, itemId, illuminant) {}
   bool calculate(const double* values, double* result) override;
 };
 
 /// ASTM whiteness (C/2°, from XYZ).
 class WI_ASTM : public FixedIndexCalculator {
  public:
-  explicit WI_ASTM(CalculateRoutine* routine)
-      : FixedIndexCalculator(routine, 2202, kObserver2, ObserverRule::kOnly, kIlluminantC,
+  WI_ASTM(CalculateRoutine* routine, int itemId)
+      : FixedIndexCalculator(routine, itemId, kObserver2, ObserverRule::kOnly, kIlluminantC,
                              kSpaceXYZ) {}
   bool calculate(const double* values, double* result) override;
 };
@@ -148,8 +148,8 @@ class WI_ASTM : public FixedIndexCalculator {
 /// Hunter whiteness (C/2°, from Hunter Lab).
 class WI_Hunter : public FixedIndexCalculator {
  public:
-  explicit WI_Hunter(CalculateRoutine* routine)
-      : FixedIndexCalculator(routine, 2203, kObserver2, ObserverRule::kOnly, kIlluminantC,
+  WI_Hunter(CalculateRoutine* routine, int itemId)
+      : FixedIndexCalculator(routine, itemId, kObserver2, ObserverRule::kOnly, kIlluminantC,
                              kSpaceHunterLab) {}
   bool calculate(const double* values, double* result) override;
 };
@@ -157,8 +157,8 @@ class WI_Hunter : public FixedIndexCalculator {
 /// Taube whiteness (C/2°, from XYZ).
 class WI_TAUBE : public FixedIndexCalculator {
  public:
-  explicit WI_TAUBE(CalculateRoutine* routine)
-      : FixedIndexCalculator(routine, 2204, kObserver2, ObserverRule::kOnly, kIlluminantC,
+  WI_TAUBE(CalculateRoutine* routine, int itemId)
+      : FixedIndexCalculator(routine, itemId, kObserver2, ObserverRule::kOnly, kIlluminantC,
                              kSpaceXYZ) {}
   bool calculate(const double* values, double* result) override;
 };
@@ -166,8 +166,8 @@ class WI_TAUBE : public FixedIndexCalculator {
 /// Stensby whiteness (C/2°, from Hunter Lab).
 class WI_STENSBY : public FixedIndexCalculator {
  public:
-  explicit WI_STENSBY(CalculateRoutine* routine)
-      : FixedIndexCalculator(routine, 2205, kObserver2, ObserverRule::kOnly, kIlluminantC,
+  WI_STENSBY(CalculateRoutine* routine, int itemId)
+      : FixedIndexCalculator(routine, itemId, kObserver2, ObserverRule::kOnly, kIlluminantC,
                              kSpaceHunterLab) {}
   bool calculate(const double* values, double* result) override;
 };
@@ -175,8 +175,8 @@ class WI_STENSBY : public FixedIndexCalculator {
 /// Berger whiteness (D65, observer adopted, from XYZ).
 class WI_BERGER : public FixedIndexCalculator {
  public:
-  explicit WI_BERGER(CalculateRoutine* routine)
-      : FixedIndexCalculator(routine, 2206, kObserver10, ObserverRule::kAdopts, kIlluminantD65,
+  WI_BERGER(CalculateRoutine* routine, int itemId)
+      : FixedIndexCalculator(routine, itemId, kObserver10, ObserverRule::kAdopts, kIlluminantD65,
                              kSpaceXYZ) {}
   bool calculate(const double* values, double* result) override;
 };
@@ -198,8 +198,8 @@ class WI_Ganz : public FixedIndexCalculator {
 /// Yellowness ASTM D1925 (C, observer adopted, from XYZ).
 class YI_D1925 : public FixedIndexCalculator {
  public:
-  explicit YI_D1925(CalculateRoutine* routine)
-      : FixedIndexCalculator(routine, 2301, kObserver10, ObserverRule::kAdopts, kIlluminantC,
+  YI_D1925(CalculateRoutine* routine, int itemId)
+      : FixedIndexCalculator(routine, itemId, kObserver10, ObserverRule::kAdopts, kIlluminantC,
                              kSpaceXYZ) {}
   bool calculate(const double* values, double* result) override;
 };
@@ -207,8 +207,8 @@ class YI_D1925 : public FixedIndexCalculator {
 /// Yellowness ASTM E313-73 (C/2°, from XYZ).
 class YI_ASTM_E313_73 : public FixedIndexCalculator {
  public:
-  explicit YI_ASTM_E313_73(CalculateRoutine* routine)
-      : FixedIndexCalculator(routine, 2302, kObserver2, ObserverRule::kOnly, kIlluminantC,
+  YI_ASTM_E313_73(CalculateRoutine* routine, int itemId)
+      : FixedIndexCalculator(routine, itemId, kObserver2, ObserverRule::kOnly, kIlluminantC,
                              kSpaceXYZ) {}
   bool calculate(const double* values, double* result) override;
 };
@@ -216,9 +216,9 @@ class YI_ASTM_E313_73 : public FixedIndexCalculator {
 /// Yellowness ASTM E313-96 under C (2303) or D65 (2304), from XYZ.
 class YI_ASTM_E313_96 : public FixedIndexCalculator {
  public:
-  YI_ASTM_E313_96(CalculateRoutine* routine, int illuminant)
-      : FixedIndexCalculator(routine, illuminant == kIlluminantC ? 2303 : 2304, kObserver2,
-                             ObserverRule::kAdopts, illuminant, kSpaceXYZ) {}
+  YI_ASTM_E313_96(CalculateRoutine* routine, int itemId, int illuminant)
+      : FixedIndexCalculator(routine, itemId, kObserver2, ObserverRule::kAdopts, illuminant,
+                             kSpaceXYZ) {}
   bool acceptObserver(int observer) override;
   bool calculate(const double* values, double* result) override;
 };
@@ -226,9 +226,9 @@ class YI_ASTM_E313_96 : public FixedIndexCalculator {
 /// Yellowness DIN 6167 under C (2305) or D65 (2306), from XYZ.
 class YI_DIN_6167 : public FixedIndexCalculator {
  public:
-  YI_DIN_6167(CalculateRoutine* routine, int illuminant)
-      : FixedIndexCalculator(routine, illuminant == kIlluminantC ? 2305 : 2306, kObserver2,
-                             ObserverRule::kAdopts, illuminant, kSpaceXYZ) {}
+  YI_DIN_6167(CalculateRoutine* routine, int itemId, int illuminant)
+      : FixedIndexCalculator(routine, itemId, kObserver2, ObserverRule::kAdopts, illuminant,
+                             kSpaceXYZ) {}
   bool acceptObserver(int observer) override;
   bool calculate(const double* values, double* result) override;
 };
@@ -236,8 +236,8 @@ class YI_DIN_6167 : public FixedIndexCalculator {
 /// Blue reflectance WB of ASTM E313 (C/2°, from XYZ).
 class WB_E313 : public FixedIndexCalculator {
  public:
-  explicit WB_E313(CalculateRoutine* routine)
-      : FixedIndexCalculator(routine, 2400, kObserver2, ObserverRule::kOnly, kIlluminantC,
+  WB_E313(CalculateRoutine* routine, int itemId)
+      : FixedIndexCalculator(routine, itemId, kObserver2, ObserverRule::kOnly, kIlluminantC,
                              kSpaceXYZ) {}
   bool calculate(const double* values, double* result) override;
 };
@@ -251,21 +251,24 @@ class RxRyRzBase : public FixedIndexCalculator {
   bool calculate(const double* values, double* result) override;
 
  protected:
-  RxRyRzBase(CalculateRoutine* routine, int illuminant, int component);
+  RxRyRzBase(CalculateRoutine* routine, int itemId, int illuminant, int component);
   int m_component;
 };
 
 class RxRyRz_Rx : public RxRyRzBase {
  public:
-  RxRyRz_Rx(CalculateRoutine* routine, int illuminant) : RxRyRzBase(routine, illuminant, 0) {}
+  RxRyRz_Rx(CalculateRoutine* routine, int itemId, int illuminant)
+      : RxRyRzBase(routine, itemId, illuminant, 0) {}
 };
 class RxRyRz_Ry : public RxRyRzBase {
  public:
-  RxRyRz_Ry(CalculateRoutine* routine, int illuminant) : RxRyRzBase(routine, illuminant, 1) {}
+  RxRyRz_Ry(CalculateRoutine* routine, int itemId, int illuminant)
+      : RxRyRzBase(routine, itemId, illuminant, 1) {}
 };
 class RxRyRz_Rz : public RxRyRzBase {
  public:
-  RxRyRz_Rz(CalculateRoutine* routine, int illuminant) : RxRyRzBase(routine, illuminant, 2) {}
+  RxRyRz_Rz(CalculateRoutine* routine, int itemId, int illuminant)
+      : RxRyRzBase(routine, itemId, illuminant, 2) {}
 };
 
 // ---- Spectral, depth and Y-based indices -------------------------------------------------------
@@ -273,8 +276,8 @@ class RxRyRz_Rz : public RxRyRzBase {
 /// Brightness TAPPI T452 (from the spectrum).
 class Brightness_TAPPI : public FixedIndexCalculator {
  public:
-  explicit Brightness_TAPPI(CalculateRoutine* routine)
-      : FixedIndexCalculator(routine, 2801, 0, ObserverRule::kAny, kIlluminantNone,
+  Brightness_TAPPI(CalculateRoutine* routine, int itemId)
+      : FixedIndexCalculator(routine, itemId, 0, ObserverRule::kAny, kIlluminantNone,
                              kSpaceSpectrum) {}
   bool calculate(const double* values, double* result) override;
 };
@@ -282,8 +285,8 @@ class Brightness_TAPPI : public FixedIndexCalculator {
 /// Brightness ISO 2470 (from the spectrum).
 class Brightness_ISO : public FixedIndexCalculator {
  public:
-  explicit Brightness_ISO(CalculateRoutine* routine)
-      : FixedIndexCalculator(routine, 2802, 0, ObserverRule::kAny, kIlluminantNone,
+  Brightness_ISO(CalculateRoutine* routine, int itemId)
+      : FixedIndexCalculator(routine, itemId, 0, ObserverRule::kAny, kIlluminantNone,
                              kSpaceSpectrum) {}
   bool calculate(const double* values, double* result) override;
 };
@@ -291,8 +294,8 @@ class Brightness_ISO : public FixedIndexCalculator {
 /// Standard depth (D65/10°, from L*C*h).
 class StdDepth : public FixedIndexCalculator {
  public:
-  explicit StdDepth(CalculateRoutine* routine)
-      : FixedIndexCalculator(routine, 2701, kObserver10, ObserverRule::kOnly, kIlluminantD65,
+  StdDepth(CalculateRoutine* routine, int itemId)
+      : FixedIndexCalculator(routine, itemId, kObserver10, ObserverRule::kOnly, kIlluminantD65,
                              kSpaceLCh) {}
   bool calculate(const double* values, double* result) override;
 };
@@ -300,9 +303,8 @@ class StdDepth : public FixedIndexCalculator {
 /// Y of XYZ under C (2901) or A (2902, any other id), 2°: the engine forms the opacity.
 class Opacity : public FixedIndexCalculator {
  public:
-  Opacity(CalculateRoutine* routine, int itemId)
-      : FixedIndexCalculator(routine, itemId == 2901 ? 2901 : 2902, kObserver2,
-                             ObserverRule::kOnly, itemId == 2901 ? kIlluminantC : kIlluminantA,
+  Opacity(CalculateRoutine* routine, int itemId, int illuminant)
+      : FixedIndexCalculator(routine, itemId, kObserver2, ObserverRule::kOnly, illuminant,
                              kSpaceXYZ) {}
   bool calculate(const double* values, double* result) override;
 };
@@ -310,9 +312,9 @@ class Opacity : public FixedIndexCalculator {
 /// Y of XYZ under A (2911) or C (2912), 2°: the engine forms the haze.
 class Haze : public FixedIndexCalculator {
  public:
-  Haze(CalculateRoutine* routine, int illuminant)
-      : FixedIndexCalculator(routine, illuminant == kIlluminantA ? 2911 : 2912, kObserver2,
-                             ObserverRule::kOnly, illuminant, kSpaceXYZ) {}
+  Haze(CalculateRoutine* routine, int itemId, int illuminant)
+      : FixedIndexCalculator(routine, itemId, kObserver2, ObserverRule::kOnly, illuminant,
+                             kSpaceXYZ) {}
   bool calculate(const double* values, double* result) override;
 };
 
@@ -353,29 +355,31 @@ class SkinComponent : public FixedIndexCalculator {
 
 class Melanin : public SkinComponent {
  public:
-  explicit Melanin(CalculateRoutine* routine) : SkinComponent(routine, 2350, Component::kMelanin) {}
+  Melanin(CalculateRoutine* routine, int itemId)
+      : SkinComponent(routine, itemId, Component::kMelanin) {}
 };
 class OxHemoglobin : public SkinComponent {
  public:
-  explicit OxHemoglobin(CalculateRoutine* routine)
-      : SkinComponent(routine, 2351, Component::kOxHemoglobin) {}
+  OxHemoglobin(CalculateRoutine* routine, int itemId)
+      : SkinComponent(routine, itemId, Component::kOxHemoglobin) {}
 };
 class ReHemoglobin : public SkinComponent {
  public:
-  explicit ReHemoglobin(CalculateRoutine* routine)
-      : SkinComponent(routine, 2352, Component::kReHemoglobin) {}
+  ReHemoglobin(CalculateRoutine* routine, int itemId)
+      : SkinComponent(routine, itemId, Component::kReHemoglobin) {}
 };
 class Hemoglobin : public SkinComponent {
  public:
-  explicit Hemoglobin(CalculateRoutine* routine)
-      : SkinComponent(routine, 2354, Component::kHemoglobin) {}
+  Hemoglobin(CalculateRoutine* routine, int itemId)
+      : SkinComponent(routine, itemId, Component::kHemoglobin) {}
 };
 class SO2 : public SkinComponent {
  public:
-  explicit SO2(CalculateRoutine* routine) : SkinComponent(routine, 2355, Component::kSO2) {}
+  SO2(CalculateRoutine* routine, int itemId) : SkinComponent(routine, itemId, Component::kSO2) {}
 };
 
-// ---- Indices of a sample against its target ------------------------------------------------------
+// ---- Indices of a sample against its target
+// ------------------------------------------------------
 
 /// A difference index with a fixed illuminant and space and one of the observer rules.
 class FixedDiffCalculator : public IndexDiffCalculator {
@@ -402,28 +406,25 @@ class FixedDiffCalculator : public IndexDiffCalculator {
 /// Staining-scale rating of ISO 105-A04 under C/2° (-4231) or D65/10° (-4232), from L*a*b*.
 class StainTest : public FixedDiffCalculator {
  public:
-  StainTest(CalculateRoutine* routine, int illuminant)
-      : FixedDiffCalculator(routine, illuminant == kIlluminantC ? -4231 : -4232,
-                            illuminant == kIlluminantC ? kObserver2 : kObserver10, false,
-                            illuminant, kSpaceLab) {}
+  StainTest(CalculateRoutine* routine, int itemId, int illuminant)
+      : FixedDiffCalculator(routine, itemId, illuminant == kIlluminantC ? kObserver2 : kObserver10,
+                            false, illuminant, kSpaceLab) {}
   bool calculate(const double* sample, const double* target, double* result) override;
 };
 
 /// Continuous grey-scale rating of ISO 105-A05 under C (-4241) or D65 (-4242), from L*C*h.
 class GreyScale : public FixedDiffCalculator {
  public:
-  GreyScale(CalculateRoutine* routine, int illuminant)
-      : FixedDiffCalculator(routine, illuminant == kIlluminantC ? -4241 : -4242, kObserver2, true,
-                            illuminant, kSpaceLCh) {}
+  GreyScale(CalculateRoutine* routine, int itemId, int illuminant)
+      : FixedDiffCalculator(routine, itemId, kObserver2, true, illuminant, kSpaceLCh) {}
   bool calculate(const double* sample, const double* target, double* result) override;
 };
 
 /// Grey-scale rating in half steps (ISO 105-A05) under C (-4245) or D65 (-4246).
 class GreyScaleRating : public FixedDiffCalculator {
  public:
-  GreyScaleRating(CalculateRoutine* routine, int illuminant)
-      : FixedDiffCalculator(routine, illuminant == kIlluminantC ? -4245 : -4246, kObserver2, true,
-                            illuminant, kSpaceLCh) {}
+  GreyScaleRating(CalculateRoutine* routine, int itemId, int illuminant)
+      : FixedDiffCalculator(routine, itemId, kObserver2, true, illuminant, kSpaceLCh) {}
   bool calculate(const double* sample, const double* target, double* result) override;
 };
 

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Dispatcher.h"
+#include "engine/ItemCodes.h"
+#include "engine/ItemRoutes.h"
 #include "platform/HostFolder.h"
 
 using tintrate::kInvalidValue;
@@ -30,37 +33,48 @@ void setFactors(float* record, float kL, float kC, float kH) {
 CalculateManager::CalculateManager()
     : CalculateManager(tintrate::platform::hostExecutableFolder()) {}
 
-CalculateManager::CalculateManager(const std::string& folder)
-    : m_folder(folder), m_cache(std::make_unique<tintrate::engine::SpaceCache>()) {
-  std::fill(std::begin(m_conversion), std::end(m_conversion), kInvalidValue);
+CalculateManager::CalculateManager(const std::string& folder) : m_folder(folder) {
   m_catalogue.buildObserverList();
   m_catalogue.buildIlluminantList();
-  tintrate::readCustomisation(m_folder + tintrate::kCustomisationFileName, m_customisation);
+  tintrate::readCustomisation(m_folder + tintrate::kCustomisationFileName, m_engine.customisation);
   m_catalogue.buildColorSpaceList();
-  m_routine = std::make_unique<CalculateRoutine>();
-  m_weights = std::make_unique<tintrate::WeightManager>(m_folder);
-  clearTargetData();
-  clearSampleData();
+  m_engine.routine = std::make_unique<CalculateRoutine>();
+  m_engine.weights = std::make_unique<tintrate::WeightManager>(m_folder);
+  build();
 }
 
 CalculateManager::CalculateManager(
     const tintrate::Customisation& customisation,
-    std::shared_ptr<const tintrate::UserIlluminantSlots> userIlluminants)
-    : m_customisation(customisation), m_cache(std::make_unique<tintrate::engine::SpaceCache>()) {
-  std::fill(std::begin(m_conversion), std::end(m_conversion), kInvalidValue);
+    std::shared_ptr<const tintrate::UserIlluminantSlots> userIlluminants) {
+  m_engine.customisation = customisation;
   m_catalogue.buildObserverList();
   m_catalogue.buildIlluminantList();
   m_catalogue.buildColorSpaceList();
-  m_routine = std::make_unique<CalculateRoutine>();
-  m_weights = std::make_unique<tintrate::WeightManager>(std::move(userIlluminants));
+  m_engine.routine = std::make_unique<CalculateRoutine>();
+  m_engine.weights = std::make_unique<tintrate::WeightManager>(std::move(userIlluminants));
+  build();
+}
+
+void CalculateManager::build() {
+  std::fill(std::begin(m_conversion), std::end(m_conversion), kInvalidValue);
   clearTargetData();
   clearSampleData();
 }
 
+bool CalculateManager::calculateItem(int isTarget, int record, int id, double* value) {
+  tintrate::engine::calculateItem(m_engine, isTarget, record, id, value);
+  return true;
+}
+
+bool CalculateManager::calculateItemPair(int isTarget, int id, double* value0, double* value1) {
+  tintrate::engine::calculateItemPair(m_engine, isTarget, id, value0, value1);
+  return true;
+}
+
 CalculateManager::~CalculateManager() {
   // The weighting tables go first, then the formulas, then the containers.
-  m_weights.reset();
-  m_routine.reset();
+  m_engine.weights.reset();
+  m_engine.routine.reset();
 }
 
 // ---- Settings ------------------------------------------------------------------------------
@@ -171,7 +185,8 @@ void CalculateManager::setObserverAndIlluminant(ItemIterator* observers,
     tintrate::engine::WeightingTable& t = m_settings.condition[c];
     // A condition without a table is not set: its items read as invalid rather than being
     // computed under the previous table.
-    const bool loaded = m_weights->getWeightingTable(observer, illuminant, t.weights, t.white);
+    const bool loaded =
+        m_engine.weights->getWeightingTable(observer, illuminant, t.weights, t.white);
     m_settings.illuminant[c] = loaded ? illuminant : 0;
   }
 }
@@ -179,27 +194,22 @@ void CalculateManager::setObserverAndIlluminant(ItemIterator* observers,
 void CalculateManager::setObsIll(const int& observer, const int& illuminant) {
   tintrate::engine::WeightingTable& t = m_settings.conversion;
   m_settings.conversionLoaded =
-      m_weights->getWeightingTable(observer, illuminant, t.weights, t.white);
-}
-
-bool CalculateManager::loadScratchTable(int observer, int illuminant) {
-  tintrate::engine::WeightingTable& t = m_settings.scratch;
-  return m_weights->getWeightingTable(observer, illuminant, t.weights, t.white);
+      m_engine.weights->getWeightingTable(observer, illuminant, t.weights, t.white);
 }
 
 void CalculateManager::setUserIlluminant(int slot, const std::string& name, const double* spd) {
-  m_weights->setUserIlluminant(slot, name, spd);
+  m_engine.weights->setUserIlluminant(slot, name, spd);
 }
 
 double* CalculateManager::getUserIlluminant(int slot, std::string& name) {
-  return m_weights->getUserIlluminant(slot, name);
+  return m_engine.weights->getUserIlluminant(slot, name);
 }
 
 // ---- Specimen data -------------------------------------------------------------------------
 
 void CalculateManager::clearSpecimen(Side side) {
-  m_cache->invalidate(side);
-  m_specimens[side].clear();
+  m_engine.cache->invalidate(side);
+  m_engine.specimens[side].clear();
   // Clearing either specimen resets both haze constants.
   m_settings.hazeA = kInvalidValue;
   m_settings.hazeC = kInvalidValue;
@@ -210,12 +220,12 @@ void CalculateManager::clearSpecimen(Side side) {
 void CalculateManager::addSpectral(Side side, int record, int kind, int pitch, int start, int end,
                                    int tag, const std::vector<double>& values) {
   if (!SpecimenStore::acceptsSpectral(record, kind, values)) return;
-  m_cache->invalidate(side);
+  m_engine.cache->invalidate(side);
   if (kind != kReflectance && kind != kSpectrum401) {
     clearSpecimen(side);
     return;
   }
-  m_specimens[side].addSpectral(record, kind, pitch, start, end, tag, values);
+  m_engine.specimens[side].addSpectral(record, kind, pitch, start, end, tag, values);
 }
 
 void CalculateManager::addTristimulus(Side side, int record, int condition, int observer,
@@ -225,15 +235,15 @@ void CalculateManager::addTristimulus(Side side, int record, int condition, int 
     return;
   }
   const int c = condition - 1;
-  SpecimenStore& specimen = m_specimens[side];
+  SpecimenStore& specimen = m_engine.specimens[side];
   if ((observer != 0 && observer != m_settings.observer) ||
       (illuminant != 0 && illuminant != m_settings.illuminant[c])) {
     specimen.setUsable(c, false);
     return;
   }
-  prepareSpaceEntry(c, 1000);
-  tintrate::engine::EntryState flags = m_cache->entry(c, 1000);
-  SpaceValues& v = m_cache->spaces(c, 1000)[record];
+  prepareSpaceEntry(c, tintrate::codes::kXyz);
+  tintrate::engine::EntryState flags = m_engine.cache->entry(c, tintrate::codes::kXyz);
+  SpaceValues& v = m_engine.cache->spaces(c, tintrate::codes::kXyz)[record];
   const bool accepted = std::all_of(xyz.begin(), xyz.begin() + 3, [](double x) {
     return x != kInvalidValue && std::isfinite(x);
   });
@@ -247,7 +257,7 @@ void CalculateManager::addTristimulus(Side side, int record, int condition, int 
   flags.setComputed(side);
   flags.setSpaceRecords(std::max(flags.spaceRecords(), record + 1));
   // Spaces derived from the previous XYZ, and every difference, are computed again.
-  m_cache->invalidateDerived(side);
+  m_engine.cache->invalidateDerived(side);
   specimen.acceptTristimulus(record, c, observer, illuminant, tag, flags.spaceRecords());
 }
 
@@ -321,4 +331,9 @@ bool CalculateManager::isAvailableIlluminant(int id) const {
 }
 int CalculateManager::getSignificantFigure(int id) const {
   return m_catalogue.getSignificantFigure(id);
+}
+
+void CalculateManager::setHazeConstant(const double* first, const double* second,
+                                       unsigned int count) {
+  tintrate::engine::setHazeConstant(m_engine, first, second, count);
 }

@@ -1,21 +1,20 @@
-// CalculateManager: the calculation engine behind the facade. It holds the settings, the
-// specimen data, the per-condition cache and the name lists, and answers items by id.
+// CalculateManager: the calculation engine behind the facade. It takes the settings, the specimen
+// data and the requests, and forwards them: settings and data entry change its EngineContext
+// (CalculateManager.cpp), requests go to the dispatcher (Dispatcher.cpp), lists to the catalogue.
 //
-// Data flow of one item: calculateItem (Dispatcher.cpp) decodes the id and picks one route;
-// the route brings the cache up to date for its condition and code (SpaceComputations.cpp,
-// DifferenceItems.cpp, …) through the CalculateRoutine formulas, then reads one value.
+// Data flow of one item: the dispatcher decodes the id and looks its code up in the item table
+// (ItemTable.h); the row's route (SpaceItems.cpp, DifferenceItems.cpp, …) brings the cache up to
+// date for its condition and code through the space computations (SpaceComputations.cpp) and the
+// CalculateRoutine formulas, then reads one value.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/EngineContext.h"
 #include "engine/EngineTypes.h"
-#include "engine/IndexBinding.h"
-#include "engine/ItemId.h"
-#include "engine/Settings.h"
-#include "engine/SpaceCache.h"
-#include "engine/SpecimenStore.h"
+#include "engine/SpaceComputations.h"
 #include "refdata/Customisation.h"
 #include "refdata/ItemCatalogue.h"
 #include "refdata/WeightManager.h"
@@ -27,6 +26,12 @@ class CalculateManager {
   using Side = tintrate::engine::Side;
   using SpaceValues = tintrate::engine::SpaceValues;
   using ValueTriple = tintrate::engine::ValueTriple;
+
+  // Every constructor builds an independent engine: nothing it holds is process-wide, so that
+  // engines can be built side by side (one per worker thread). The weighting tables are constant
+  // built-in data; the user illuminants come from the process-wide store (the first two
+  // constructors, which read the user-illuminant file) or from a read-only copy shared between
+  // engines (the third, which reads no file).
 
   /// Builds the engine with its files in the host executable's folder.
   CalculateManager();
@@ -128,128 +133,72 @@ class CalculateManager {
   bool isAvailableIlluminant(int id) const;
   int getSignificantFigure(int id) const;
 
-  // ---- Engine internals used by the item routes --------------------------------------------
-
-  /// First use of (condition index, code) in the cache; see SpaceCache.
-  bool prepareSpaceEntry(int condition, int code);
-  bool prepareItemEntry(int condition, int code);
-  /// Brings one side of a colour space up to date for every record (codes 1000 … 1600 and the
-  /// derived spaces); false when a space it is built from could not be prepared.
+  // ---- Engine internals, for the tests and the batch workers -------------------------------
+  /// Brings one side (or the difference) of a colour space up to date; see SpaceComputations.h.
   bool computeTarget(int code, int condition) {
-    return computeSide(tintrate::engine::kTarget, code, condition);
+    return tintrate::engine::computeSide(m_engine, tintrate::engine::kTarget, code, condition);
   }
   bool computeSample(int code, int condition) {
-    return computeSide(tintrate::engine::kSample, code, condition);
+    return tintrate::engine::computeSide(m_engine, tintrate::engine::kSample, code, condition);
   }
-  bool computeSide(Side side, int code, int condition);
-  bool computeDifference(int code, int condition);
-  /// Value store of the first condition's entry of |code|: [0] target / [1] sample, or with
-  /// isDifference [2] for the sample and the invalid value for the target. Records outside
-  /// 0..record count - 1 read the invalid value.
-  double readItemValue(int code, bool isDifference, bool forSample, int record);
-  /// One value of a space store, or the invalid value for a record outside the record count.
-  double readSpaceValue(int condition, int code, int record, Side side, int component);
+  bool computeDifference(int code, int condition) {
+    return tintrate::engine::computeDifference(m_engine, code, condition);
+  }
+  bool prepareSpaceEntry(int condition, int code) {
+    return m_engine.prepareSpaceEntry(condition, code);
+  }
+  bool prepareItemEntry(int condition, int code) {
+    return m_engine.prepareItemEntry(condition, code);
+  }
+  double readItemValue(int code, bool isDifference, bool forSample, int record) {
+    return m_engine.readItemValue(code, isDifference, forSample, record);
+  }
+  double readSpaceValue(int condition, int code, int record, Side side, int component) {
+    return m_engine.readSpaceValue(condition, code, record, side, component);
+  }
   /// Every value computed from the target's (sample's) data goes out of date.
-  void invalidateTarget() { m_cache->invalidate(tintrate::engine::kTarget); }
-  void invalidateSample() { m_cache->invalidate(tintrate::engine::kSample); }
-
-  /// Loads (observer, illuminant) into the scratch table; false (scratch untouched) when there
-  /// is no table for the pair.
-  bool loadScratchTable(int observer, int illuminant);
-
-  const tintrate::engine::SpecimenStore& specimen(Side side) const { return m_specimens[side]; }
-  const tintrate::engine::Settings& settings() const { return m_settings; }
-  tintrate::engine::SpaceCache& cache() { return *m_cache; }
-  CalculateRoutine& routine() { return *m_routine; }
-  tintrate::WeightManager& weights() { return *m_weights; }
-  const tintrate::Customisation& customisation() const { return m_customisation; }
-  /// Number of XYZ integrations of data records run by the cache so far.
-  long integrationCount() const { return m_integrationCount; }
-  /// The record index lies inside 0 .. record count - 1.
-  bool recordInCount(int record) const { return record >= 0 && record < m_settings.recordCount; }
-  /// Both specimens are usable under the condition index.
-  bool bothUsable(int condition) const {
-    return m_specimens[tintrate::engine::kTarget].usable(condition) &&
-           m_specimens[tintrate::engine::kSample].usable(condition);
+  void invalidateTarget() { m_engine.cache->invalidate(tintrate::engine::kTarget); }
+  void invalidateSample() { m_engine.cache->invalidate(tintrate::engine::kSample); }
+  bool loadScratchTable(int observer, int illuminant) {
+    return m_engine.loadScratchTable(observer, illuminant);
   }
+
+  const tintrate::engine::SpecimenStore& specimen(Side side) const {
+    return m_engine.specimens[side];
+  }
+  const tintrate::engine::Settings& settings() const { return m_engine.settings; }
+  tintrate::engine::SpaceCache& cache() { return *m_engine.cache; }
+  CalculateRoutine& routine() { return *m_engine.routine; }
+  tintrate::WeightManager& weights() { return *m_engine.weights; }
+  const tintrate::Customisation& customisation() const { return m_engine.customisation; }
+  /// Number of XYZ integrations of data records run by the cache so far.
+  long integrationCount() const { return m_engine.integrationCount; }
+  /// The record index lies inside 0 .. record count - 1.
+  bool recordInCount(int record) const { return m_engine.recordInCount(record); }
+  /// Both specimens are usable under the condition index.
+  bool bothUsable(int condition) const { return m_engine.bothUsable(condition); }
 
  private:
-  // One decoded request, as the routes see it.
-  struct Request {
-    bool forSample;
-    int record;
-    int condition;  // condition index, -1 for wavelength and spectral ids
-    int code;       // signed code
-    int index;      // k of a sub-indexed code
-    double* value;
-  };
-
-  // Dispatcher routes (Dispatcher.cpp). Each returns false when the code is not its own.
-  bool routeItem(const Request& rq);
-  bool routeColourSpace(const Request& rq, double* record1Value = nullptr);
-  bool routeLinearGrade(const Request& rq);
-  double wavelengthValue(bool forSample, int record, int id);
-  double linearGrade(Side side, int code, int record) const;
-  // Difference items (DifferenceItems.cpp).
-  bool routeDifferenceItem(const Request& rq, double* record1Value = nullptr);
-  bool computeDifferenceItem(int code, int condition);
-  bool evaluateDifferenceRecord(int code, int condition, int record, double out[4]);
-  bool computeMetamerismIndex(int condition);
-  double computeDin6175(int condition, int code, int tag);
-  // ---- Routes of the later item groups plug in here (see routeItem in Dispatcher.cpp) -----
-  // Spectral and strength items (SpectralItems.cpp, StrengthItems.cpp).
-  bool routeSpectralItem(const Request& rq);
-  bool computeRgb(Side side, int condition);
-  bool computeGross(Side side);
-  bool computeYRatio(Side side, int condition);
-  bool computeGamutArea(Side side, int condition);
-  bool computeGamutRatio(int condition);
-  bool computeDominantWavelength(int code, int condition, bool forSample);
-  bool computeKubelkaMunk(int code, bool forSample);
-  bool routeStrengthItem(const Request& rq);
-  bool calcStrength(int code, int condition);
-  bool calcStrengthXYZ(int code, int condition, int record, double* result);
-  bool calcStrengthPseudoXYZ(int code, int condition, int record, double* result);
-  bool calcCorrectedDifference(int code, const double* target, const double* sample,
-                               int illuminant, double* result);
-  // Index calculators, Munsell spaces and haze (IndexItems.cpp, MunsellSpaces.cpp, HazeItems.cpp).
-  bool routeIndexItem(const Request& rq);
-  bool routeMunsellItem(const Request& rq);
-  bool routeHazeItem(const Request& rq);
-  bool prepareCalculatorInputs(tintrate::Calculator& calculator);
-  bool prepareFallbackInputs(tintrate::Calculator& calculator, int space);
-  bool runIndexCalculator(bool isDifference, tintrate::IndexCalculator& calculator);
-  bool runDiffCalculator(tintrate::IndexDiffCalculator& calculator);
-  void runGanz(int code, bool forSample, int record, double* result);
-  bool computeGanzSide(tintrate::WI_Ganz& calculator, Side side);
-  bool computeMunsell(Side side, int code);
-  double hazeOf(Side side, int code);
-  tintrate::engine::CalculatorInputs m_calculatorInputs;
-
-  // Cache computations (SpaceComputations.cpp).
-  bool computeXyz(Side side, int condition);
-  bool computeDerived(Side side, int code, int condition);
-  bool computeColourAssessment(int code, int condition);
-  short runSpaceRoutine(int code, int condition, const double* base, double* out);
   // Specimen data entry (CalculateManager.cpp).
   void clearSpecimen(Side side);
   void addSpectral(Side side, int record, int kind, int pitch, int start, int end, int tag,
                    const std::vector<double>& values);
   void addTristimulus(Side side, int record, int condition, int observer, int illuminant, int tag,
                       const std::vector<double>& xyz);
+  /// Construction common to every constructor, once the customisation is in place.
+  void build();
   // Conversions (Conversions.cpp).
   bool conditionMatches(int condition, int observer, int illuminant) const;
   void storeConversion(int firstCode, const double* values, bool ok);
 
   std::string m_folder;
-  tintrate::Customisation m_customisation;
   tintrate::ItemCatalogue m_catalogue;
-  std::unique_ptr<CalculateRoutine> m_routine;
-  std::unique_ptr<tintrate::WeightManager> m_weights;
-  tintrate::engine::Settings m_settings;
-  tintrate::engine::SpecimenStore m_specimens[2];  // [kTarget], [kSample]
-  std::unique_ptr<tintrate::engine::SpaceCache> m_cache;
-  long m_integrationCount = 0;
+  /// Settings, specimens, cache, formulas and weighting tables: the state the item
+  /// computations work on.
+  tintrate::engine::EngineContext m_engine;
+  // Short names of the parts of m_engine the conversions use.
+  tintrate::engine::Settings& m_settings = m_engine.settings;
+  std::unique_ptr<CalculateRoutine>& m_routine = m_engine.routine;
 
   // Quick-conversion results in the order getCalculateData returns them.
   static constexpr int kConversionCount = 15;

@@ -1,43 +1,34 @@
 // Haze of a transparent specimen from two measurements (ASTM D1003): record 0 (tag 401) and
-// record 1 (tag 402) give Y under illuminant A (2911) or C (2912) with the 2° observer, and
+// record 1 (tag 402) give Y under illuminant A (item 2911) or C (2912) with the 2° observer, and
 //   haze = (Y1 / Y0 - k) · 100
 // with the instrument constant k of the illuminant, set by setHazeConstant from the two
 // calibration series.
 #include <cfloat>
 #include <cmath>
 
-#include "engine/CalculateManager.h"
 #include "engine/EngineSupport.h"
+#include "engine/ItemCodes.h"
+#include "engine/ItemRoutes.h"
 
-using tintrate::kInvalidValue;
-using tintrate::engine::isValid;
-using tintrate::engine::kObserver2;
-using tintrate::engine::kIlluminantA;
-using tintrate::engine::kIlluminantC;
-using tintrate::engine::kGridPitch;
-using tintrate::engine::kGridPoints;
-using tintrate::engine::kSample;
-using tintrate::engine::kTarget;
-using tintrate::engine::resampleOntoGrid;
-using tintrate::engine::SpecimenStore;
-
+namespace tintrate::engine {
 namespace {
 
-constexpr int kHazeA = 2911;
-constexpr int kHazeC = 2912;
+using codes::kHazeA;
+
 constexpr int kTagFirst = 401;
 constexpr int kTagSecond = 402;
 constexpr double kPercent = 100.0;
 constexpr double kSmallestDivisor = 1e-37;  // a divisor below this counts as zero
-
+/// Calibration given as X, Y, Z measured under the first condition.
+constexpr unsigned int kTristimulusCount = 3;
+constexpr int kY = 1;
 
 // numerator ÷ denominator, or the invalid value for a zero divisor or a value that is none.
 double ratio(double numerator, double denominator) {
   if (!isValid(numerator) || !isValid(denominator) || std::fabs(denominator) < kSmallestDivisor) {
     return kInvalidValue;
   }
-  const double q = numerator / denominator;
-  return isValid(q) ? q : kInvalidValue;
+  return validOrInvalid(numerator / denominator);
 }
 
 // The calibration series that setHazeConstant takes: 400-700 nm or 360-740 nm at 10 nm.
@@ -48,19 +39,38 @@ struct SeriesLayout {
 };
 constexpr SeriesLayout kSeriesLayouts[] = {{31, 400, 700}, {39, 360, 740}};
 
+// Haze of one specimen, or the invalid value when its records, tags, constant or Y do not allow.
+double hazeOf(EngineContext& e, const ItemRow& row, Side side) {
+  const double k = row.code == kHazeA ? e.settings.hazeA : e.settings.hazeC;
+  const SpecimenStore& s = e.specimens[side];
+  if (!isValid(k) || s.heldCount() != 2 || s.record(0).tag != kTagFirst ||
+      s.record(1).tag != kTagSecond) {
+    return kInvalidValue;
+  }
+  CalculatorSlot slot;
+  auto& calculator = static_cast<IndexCalculator&>(row.calculator(e.routine.get(), row.code, slot));
+  if (!runIndexCalculator(e, false, calculator)) return kInvalidValue;
+  const ValueTriple* y = e.cache->values(kFirstCondition, row.storeCode);
+  const double y0 = y[0][side];
+  const double y1 = y[1][side];
+  if (!isValid(y0) || !isValid(y1) || !(y0 > DBL_EPSILON)) return kInvalidValue;
+  return validOrInvalid((y1 / y0 - k) * kPercent);
+}
+
 }  // namespace
 
-void CalculateManager::setHazeConstant(const double* first, const double* second,
-                                       unsigned int count) {
-  m_settings.hazeA = kInvalidValue;
-  m_settings.hazeC = kInvalidValue;
+void setHazeConstant(EngineContext& e, const double* first, const double* second,
+                     unsigned int count) {
+  Settings& settings = e.settings;
+  settings.hazeA = kInvalidValue;
+  settings.hazeC = kInvalidValue;
   if (first == nullptr || second == nullptr) return;
 
-  if (count == 3) {
+  if (count == kTristimulusCount) {
     // X, Y, Z measured under the first condition: only its own illuminant gets a constant.
-    if (m_settings.observer != kObserver2) return;
-    if (m_settings.illuminant[0] == kIlluminantA) m_settings.hazeA = ratio(second[1], first[1]);
-    if (m_settings.illuminant[0] == kIlluminantC) m_settings.hazeC = ratio(second[1], first[1]);
+    if (settings.observer != kObserver2) return;
+    if (settings.illuminant[0] == kIlluminantA) settings.hazeA = ratio(second[kY], first[kY]);
+    if (settings.illuminant[0] == kIlluminantC) settings.hazeC = ratio(second[kY], first[kY]);
     return;
   }
 
@@ -72,50 +82,28 @@ void CalculateManager::setHazeConstant(const double* first, const double* second
     resampleOntoGrid(second, count, kGridPitch, layout.start, layout.end, r2);
     // Y of each series under A and under C, 2°; each table is loaded right before its use.
     auto constantUnder = [&](int illuminant) {
-      if (!loadScratchTable(kObserver2, illuminant)) return kInvalidValue;
+      if (!e.loadScratchTable(kObserver2, illuminant)) return kInvalidValue;
       double xyz1[3];
       double xyz2[3];
-      m_routine->Cal_XYZ(m_settings.scratch.weights, r1, xyz1);
-      m_routine->Cal_XYZ(m_settings.scratch.weights, r2, xyz2);
-      return ratio(xyz2[1], xyz1[1]);
+      e.f().Cal_XYZ(settings.scratch.weights, r1, xyz1);
+      e.f().Cal_XYZ(settings.scratch.weights, r2, xyz2);
+      return ratio(xyz2[kY], xyz1[kY]);
     };
-    m_settings.hazeA = constantUnder(kIlluminantA);
-    m_settings.hazeC = constantUnder(kIlluminantC);
+    settings.hazeA = constantUnder(kIlluminantA);
+    settings.hazeC = constantUnder(kIlluminantC);
   }
 }
 
-// Haze of one specimen, or the invalid value when its records, tags, constant or Y do not allow.
-double CalculateManager::hazeOf(Side side, int code) {
-  const double k = code == kHazeA ? m_settings.hazeA : m_settings.hazeC;
-  const SpecimenStore& s = m_specimens[side];
-  if (!isValid(k) || s.heldCount() != 2 || s.record(0).tag != kTagFirst ||
-      s.record(1).tag != kTagSecond) {
-    return kInvalidValue;
-  }
-  tintrate::Haze calculator(m_routine.get(), code == kHazeA ? kIlluminantA : kIlluminantC);
-  if (!runIndexCalculator(false, calculator)) return kInvalidValue;
-  const ValueTriple* y = m_cache->values(0, code);
-  const double y0 = y[0][side];
-  const double y1 = y[1][side];
-  if (!isValid(y0) || !isValid(y1) || !(y0 > DBL_EPSILON)) return kInvalidValue;
-  const double haze = (y1 / y0 - k) * kPercent;
-  return isValid(haze) ? haze : kInvalidValue;
-}
-
-bool CalculateManager::routeHazeItem(const Request& rq) {
-  if (rq.condition < 0 ||
-      (rq.code != kHazeA && rq.code != kHazeC && rq.code != -kHazeA && rq.code != -kHazeC)) {
-    return false;
-  }
-  const int code = rq.code < 0 ? -rq.code : rq.code;
+void routeHaze(EngineContext& e, const Request& rq, const ItemRow& row) {
   double v = kInvalidValue;
   if (rq.code > 0) {
-    v = hazeOf(rq.forSample ? kSample : kTarget, code);
+    v = hazeOf(e, row, rq.side());
   } else if (rq.forSample) {
-    const double s = hazeOf(kSample, code);
-    const double t = isValid(s) ? hazeOf(kTarget, code) : kInvalidValue;
+    const double s = hazeOf(e, row, kSample);
+    const double t = isValid(s) ? hazeOf(e, row, kTarget) : kInvalidValue;
     if (isValid(s) && isValid(t)) v = s - t;
   }
   *rq.value = v;
-  return true;
 }
+
+}  // namespace tintrate::engine

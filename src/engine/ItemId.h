@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "engine/ItemCodes.h"
+
 namespace tintrate::engine {
 
 enum class IdShape : std::uint8_t { kNothing, kWavelength, kSpectral, kCondition };
@@ -27,24 +29,33 @@ namespace detail {
 inline constexpr int kConditionScale = 10000;
 inline constexpr int kLastCondition = 3;
 
+// Sub-indexed groups: group code and the number of its indices k = 0 … count - 1.
+inline constexpr int kStrength = -codes::kStrengthAtWavelength;  // -4000 - k
+inline constexpr int kStrengthCount = codes::kStrengthWavelengthCount;
+inline constexpr int kKubelkaMunk = codes::kKubelkaMunk;  // 800 + k (difference -800 - k)
+inline constexpr int kAbsorbance = codes::kAbsorbance;    // 900 + k (difference -900 - k)
+inline constexpr int kSpectralCount = codes::kGridValueCount;
+
 // Splits a signed code into its group code and index k where the code is sub-indexed.
 constexpr ItemId subIndexed(IdShape shape, int condition, int r) noexcept {
   ItemId item{shape, condition, r, 0};
-  if (r >= -4030 && r <= -4000) {
-    item.code = -4000;
-    item.index = -4000 - r;
-  } else if (r >= 800 && r <= 842) {
-    item.code = 800;
-    item.index = r - 800;
-  } else if (r >= 900 && r <= 942) {
-    item.code = 900;
-    item.index = r - 900;
-  } else if (r >= -842 && r <= -800) {
-    item.code = -800;
-    item.index = -r - 800;
-  } else if (r >= -942 && r <= -900) {
-    item.code = -900;
-    item.index = -r - 900;
+  const auto in = [r](int first, int count) { return r >= first && r < first + count; };
+  const auto inNegative = [r](int first, int count) { return -r >= first && -r < first + count; };
+  if (inNegative(-kStrength, kStrengthCount)) {
+    item.code = kStrength;
+    item.index = kStrength - r;
+  } else if (in(kKubelkaMunk, kSpectralCount)) {
+    item.code = kKubelkaMunk;
+    item.index = r - kKubelkaMunk;
+  } else if (in(kAbsorbance, kSpectralCount)) {
+    item.code = kAbsorbance;
+    item.index = r - kAbsorbance;
+  } else if (inNegative(kKubelkaMunk, kSpectralCount)) {
+    item.code = -kKubelkaMunk;
+    item.index = -r - kKubelkaMunk;
+  } else if (inNegative(kAbsorbance, kSpectralCount)) {
+    item.code = -kAbsorbance;
+    item.index = -r - kAbsorbance;
   }
   return item;
 }

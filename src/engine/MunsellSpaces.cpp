@@ -5,51 +5,37 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/CalculateManager.h"
 #include "engine/EngineSupport.h"
+#include "engine/ItemCodes.h"
+#include "engine/ItemRoutes.h"
+#include "engine/SpaceComputations.h"
 
-using tintrate::kInvalidValue;
-using tintrate::engine::isValidTriple;
-using tintrate::engine::kObserver2;
-using tintrate::engine::kIlluminantC;
-using tintrate::engine::kIlluminantD65;
-using tintrate::engine::EntryState;
-using tintrate::engine::kConditionCount;
-using tintrate::engine::kMaxRecords;
-using tintrate::engine::kReflectance;
-using tintrate::engine::kSample;
-using tintrate::engine::kTarget;
-using tintrate::engine::kTristimulus;
-using tintrate::engine::SpecimenStore;
-
+namespace tintrate::engine {
 namespace {
 
-constexpr int kMunsellC = 1700;
-constexpr int kMunsellD65 = 1800;
-constexpr int kLCh = 1200;
+using codes::kLCh;
+using codes::kMunsellC;
+using codes::kMunsellD65;
+
 constexpr int kBuiltInTable = -1;  // source: the built-in table instead of a condition
 constexpr int kNotPossible = -2;   // source: the specimen's data cannot give the notation
+// Cal_Munsell's lattice flag: 1 for the illuminant C lattice, 0 for D65.
+constexpr int kLatticeC = 1;
+constexpr int kLatticeD65 = 0;
 
-
-void setInvalid(CalculateManager::SpaceValues& v, CalculateManager::Side side) {
+void setInvalid(SpaceValues& v, Side side) {
   v.valid[side] = false;
   std::fill(v.value[side], v.value[side] + 3, kInvalidValue);
 }
 
-}  // namespace
-
-bool CalculateManager::computeMunsell(Side side, int code) {
-  if (code != kMunsellC && code != kMunsellD65) return false;
-  const int illuminant = code == kMunsellC ? kIlluminantC : kIlluminantD65;
-  const int flag = code == kMunsellC ? 1 : 0;  // Cal_Munsell: 1 for the C lattice, 0 for D65
-  const SpecimenStore& specimen = m_specimens[side];
-
-  // The source: a condition of illuminant I with the 2° observer, or the built-in table.
+// The source of the notation: a condition of the illuminant with the 2° observer, the built-in
+// table, or none.
+int munsellSource(const EngineContext& e, const SpecimenStore& specimen, int illuminant) {
   int source = kNotPossible;
   if (specimen.holdsRecords() && specimen.dataKind() == kReflectance) {
     source = kBuiltInTable;
     for (int c = 0; c < kConditionCount && source == kBuiltInTable; ++c) {
-      if (m_settings.illuminant[c] == illuminant && m_settings.observer == kObserver2) source = c;
+      if (e.settings.illuminant[c] == illuminant && e.settings.observer == kObserver2) source = c;
     }
   } else if (specimen.holdsRecords() && specimen.dataKind() == kTristimulus) {
     for (int c = 0; c < kConditionCount && source == kNotPossible; ++c) {
@@ -59,81 +45,93 @@ bool CalculateManager::computeMunsell(Side side, int code) {
       }
     }
   }
-
-  prepareSpaceEntry(0, code);
-  SpaceValues* records = m_cache->spaces(0, code);
-  EntryState flags = m_cache->entry(0, code);
-  if (source == kNotPossible) {
-    for (int r = 0; r < kMaxRecords; ++r) setInvalid(records[r], side);
-    return true;
-  }
-  if (flags.computed(side)) return true;
-
-  if (source >= 0) {
-    if (!computeSide(side, kLCh, source)) {
-      for (int r = 0; r < kMaxRecords; ++r) setInvalid(records[r], side);
-      return false;
-    }
-    const SpaceValues* lch = m_cache->spaces(source, kLCh);
-    for (int r = 0; r < kMaxRecords; ++r) {
-      double out[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
-      const bool ok = recordInCount(r) && lch[r].valid[side] &&
-                      m_routine->Cal_Munsell(lch[r].value[side], out, flag) != 0 &&
-                      isValidTriple(out);
-      if (ok) {
-        std::copy(out, out + 3, records[r].value[side]);
-        records[r].valid[side] = true;
-      } else {
-        setInvalid(records[r], side);
-      }
-    }
-  } else {
-    // Loaded right before use: nothing else runs between the load and the integrations.
-    if (!loadScratchTable(kObserver2, illuminant)) {
-      for (int r = 0; r < kMaxRecords; ++r) setInvalid(records[r], side);
-      return false;
-    }
-    const tintrate::engine::WeightingTable& table = m_settings.scratch;
-    for (int r = 0; r < kMaxRecords; ++r) {
-      const double* refl = recordInCount(r) ? specimen.reflectance(r) : nullptr;
-      double xyz[3];
-      double lab[3];
-      double lch[3];
-      double out[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
-      bool ok = false;
-      if (refl != nullptr) {
-        m_routine->Cal_XYZ(table.weights, refl, xyz);
-        ok = m_routine->Cal_Lab(xyz, lab, table.white) != 0 && m_routine->Cal_LCH(lab, lch) != 0 &&
-             m_routine->Cal_Munsell(lch, out, flag) != 0 && isValidTriple(out);
-      }
-      if (ok) {
-        std::copy(out, out + 3, records[r].value[side]);
-        records[r].valid[side] = true;
-      } else {
-        setInvalid(records[r], side);
-      }
-    }
-  }
-  flags.setComputed(side);
-  return true;
+  return source;
 }
 
-bool CalculateManager::routeMunsellItem(const Request& rq) {
-  if (rq.condition < 0 || rq.code < 1701 || (rq.code > 1703 && rq.code < 1801) || rq.code > 1803) {
-    return false;
+// One record's notation from its L*C*h; invalid when the record or the conversion fails.
+void storeNotation(EngineContext& e, SpaceValues& record, Side side, bool ok, const double* lch,
+                   int lattice) {
+  double out[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
+  if (ok && e.f().Cal_Munsell(lch, out, lattice) != 0 && isValidTriple(out)) {
+    std::copy(out, out + 3, record.value[side]);
+    record.valid[side] = true;
+  } else {
+    setInvalid(record, side);
   }
+}
+
+// Records from the L*C*h of a condition.
+void notationFromCondition(EngineContext& e, SpaceValues* records, Side side, int source,
+                           int lattice) {
+  const SpaceValues* lch = e.cache->spaces(source, kLCh);
+  for (int r = 0; r < kMaxRecords; ++r) {
+    storeNotation(e, records[r], side, e.recordInCount(r) && lch[r].valid[side], lch[r].value[side],
+                  lattice);
+  }
+}
+
+// Records from XYZ integrated with the built-in 2° table of the illuminant (in the scratch
+// table, loaded right before: nothing else runs between the load and the integrations).
+void notationFromBuiltInTable(EngineContext& e, SpaceValues* records, Side side,
+                              const SpecimenStore& specimen, int lattice) {
+  const WeightingTable& table = e.settings.scratch;
+  for (int r = 0; r < kMaxRecords; ++r) {
+    const double* refl = e.recordInCount(r) ? specimen.reflectance(r) : nullptr;
+    double xyz[3];
+    double lab[3];
+    double lch[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
+    bool ok = false;
+    if (refl != nullptr) {
+      e.f().Cal_XYZ(table.weights, refl, xyz);
+      ok = e.f().Cal_Lab(xyz, lab, table.white) != 0 && e.f().Cal_LCH(lab, lch) != 0;
+    }
+    storeNotation(e, records[r], side, ok, lch, lattice);
+  }
+}
+
+}  // namespace
+
+bool computeMunsell(EngineContext& e, Side side, int code) {
+  if (code != kMunsellC && code != kMunsellD65) return false;
+  const int illuminant = code == kMunsellC ? kIlluminantC : kIlluminantD65;
+  const int lattice = code == kMunsellC ? kLatticeC : kLatticeD65;
+  const SpecimenStore& specimen = e.specimens[side];
+  const int source = munsellSource(e, specimen, illuminant);
+
+  e.prepareSpaceEntry(kFirstCondition, code);
+  SpaceValues* records = e.cache->spaces(kFirstCondition, code);
+  return fillEntry(
+      e.cache->entry(kFirstCondition, code), side, source != kNotPossible,
+      [&] {
+        for (int r = 0; r < kMaxRecords; ++r) setInvalid(records[r], side);
+      },
+      [&] {
+        return source >= 0 ? computeSide(e, side, kLCh, source)
+                           : e.loadScratchTable(kObserver2, illuminant);
+      },
+      [&] {
+        if (source >= 0) {
+          notationFromCondition(e, records, side, source, lattice);
+        } else {
+          notationFromBuiltInTable(e, records, side, specimen, lattice);
+        }
+      });
+}
+
+void routeMunsell(EngineContext& e, const Request& rq, const ItemRow& row) {
   // Kept under the first condition whatever condition is named; no condition check.
-  const int base = rq.code - rq.code % 100;
-  const Side side = rq.forSample ? kSample : kTarget;
+  const int base = row.storeCode;
+  const Side side = rq.side();
   // A side already computed from reflectance data (for which a source always exists) is read
   // straight from the cache.
-  const EntryState flags = m_cache->entry(0, base);
-  const SpecimenStore& specimen = m_specimens[side];
-  if (!(flags.spacePrepared() && flags.computed(side) && specimen.holdsRecords() &&
+  const EntryState entry = e.cache->entry(kFirstCondition, base);
+  const SpecimenStore& specimen = e.specimens[side];
+  if (!(entry.spacePrepared() && entry.computed(side) && specimen.holdsRecords() &&
         specimen.dataKind() == kReflectance)) {
-    prepareSpaceEntry(0, base);
-    computeMunsell(side, base);
+    e.prepareSpaceEntry(kFirstCondition, base);
+    computeMunsell(e, side, base);
   }
-  *rq.value = readSpaceValue(0, base, rq.record, side, rq.code % 100 - 1);
-  return true;
+  *rq.value = e.readSpaceValue(kFirstCondition, base, rq.record, side, row.component);
 }
+
+}  // namespace tintrate::engine

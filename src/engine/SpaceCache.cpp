@@ -57,7 +57,7 @@ void SpaceCache::nextGeneration(int side) {
 }
 
 void SpaceCache::invalidate(Side side) {
-  constexpr int kXyzSpaceSlot = spaceSlotOf(1000);
+  constexpr int kXyzSpaceSlot = spaceSlotOf(codes::kXyz);
   nextGeneration(side);
   nextGeneration(kDifference);
   for (int c = 0; c < kConditionCount; ++c) {
@@ -70,11 +70,11 @@ void SpaceCache::invalidate(Side side) {
 void SpaceCache::invalidateDerived(Side side) {
   // The XYZ entries computed before keep their side: they are stamped with the new generation.
   bool xyzComputed[kConditionCount];
-  for (int c = 0; c < kConditionCount; ++c) xyzComputed[c] = entry(c, 1000).computed(side);
+  for (int c = 0; c < kConditionCount; ++c) xyzComputed[c] = entry(c, codes::kXyz).computed(side);
   nextGeneration(side);
   nextGeneration(kDifference);
   for (int c = 0; c < kConditionCount; ++c) {
-    if (xyzComputed[c]) entry(c, 1000).setComputed(side);
+    if (xyzComputed[c]) entry(c, codes::kXyz).setComputed(side);
   }
 }
 

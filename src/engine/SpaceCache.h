@@ -1,7 +1,8 @@
 // The colour-space value cache: per condition, per code and per record, the target's values, the
 // sample's values and their difference, with the computed flags of each side.
 //
-// Storage is fixed: every code that keeps values has a dense slot (kCodeSlots below), each slot
+// Storage is fixed: every code that keeps values has a dense slot (the slot table below, built
+// from the stores the rows of the item table read), each slot
 // has one entry per condition with a value store (ValueTriple per record) and, for the codes of
 // spaces, a space store (SpaceValues per record). Construction writes only the small flag
 // arrays; the value arrays (about 110 KB) are left untouched, so their memory pages are not
@@ -14,24 +15,11 @@
 #include <cstdint>
 #include <iterator>
 
+#include "engine/CacheRecords.h"
 #include "engine/EngineTypes.h"
+#include "engine/ItemTable.h"
 
 namespace tintrate::engine {
-
-/// One record of a colour space: the target's, the sample's and the difference values.
-struct SpaceValues {
-  bool valid[2];       ///< [kTarget], [kSample]: that side holds usable values
-  double value[3][3];  ///< [kTarget | kSample | kDifference][component]
-
-  double* target() { return value[kTarget]; }
-  double* sample() { return value[kSample]; }
-  double* difference() { return value[kDifference]; }
-  bool targetValid() const { return valid[kTarget]; }
-  bool sampleValid() const { return valid[kSample]; }
-};
-
-/// One record of an item: [0] the target's value, [1] the sample's, [2] the difference.
-using ValueTriple = std::array<double, 3>;
 
 /// State of one entry (one condition and code). Whether a side is computed is kept as the
 /// generation of that side at the time it was computed (see SpaceCache::entry): entering data
@@ -67,93 +55,60 @@ class EntryState {
   const std::uint32_t* m_generation;
 };
 
-/// Codes that keep values in the cache. A code not listed here keeps nothing.
-namespace codes {
-/// Codes with a space store (three values per side and record).
-inline constexpr int kSpaceCodes[] = {
-    1000, 1100, 1120, 1200, 1220, 1300, 1400, 1500, 1600, 1650, 1660,  // colour spaces
-    1700, 1800, 2160,                                                  // Munsell, CCT
-    6151, 6201, 6251,  // components of CMC, CIE94, CIEDE2000
-};
-/// Codes with only a value store.
-inline constexpr int kItemCodeRanges[][2] = {
-    // Difference items.
-    {6000, 6008},
-    {6010, 6010},
-    {6020, 6021},
-    {6101, 6103},
-    {2100, 2100},
-    {2130, 2130},
-    // Spectral and index items kept by the engine itself.
-    {2110, 2110},
-    {2120, 2120},
-    {2150, 2150},
-    {2155, 2156},
-    {3051, 3052},
-    {800, 842},
-    {900, 942},
-    {2911, 2912},
-    // Index calculators.
-    {2201, 2210},
-    {2301, 2306},
-    {2350, 2352},
-    {2354, 2355},
-    {2400, 2400},
-    {2460, 2460},
-    {2601, 2601},
-    {2607, 2610},
-    {2701, 2701},
-    {2801, 2802},
-    {2901, 2902},
-    {3001, 3003},
-    {3011, 3013},
-    {3021, 3023},
-    {3031, 3033},
-    {3041, 3043},
-    {4231, 4232},
-    {4241, 4242},
-    {4245, 4246},
-    {4251, 4254},
-    {4261, 4264},
-    // Colour strength.
-    {4000, 4030},
-    {4101, 4115},
-    {4121, 4124},
-    {4221, 4224},
-};
-inline constexpr int kLargestCode = 6999;
-}  // namespace codes
-
 namespace detail {
-/// Code -> dense slot and code -> space-store slot, built at compile time from the code lists.
+/// Code -> dense slot and code -> space-store slot, built at compile time from the stores the
+/// rows of the item table read.
 struct SlotTable {
   std::int16_t slot[codes::kLargestCode + 1];
   std::int16_t spaceSlot[codes::kLargestCode + 1];
   int slotCount;
+  int spaceSlotCount;
+  bool consistent;  ///< no code is both a space store and a value store of different rows
 };
 constexpr SlotTable buildSlotTable() {
   SlotTable t{};
+  t.consistent = true;
   for (int i = 0; i <= codes::kLargestCode; ++i) t.slot[i] = t.spaceSlot[i] = -1;
-  int n = 0;
-  int s = 0;
-  for (int c : codes::kSpaceCodes) {
-    t.spaceSlot[c] = static_cast<std::int16_t>(s++);
-    t.slot[c] = static_cast<std::int16_t>(n++);
+  // Space stores first, so that their slots come before the value stores.
+  for (const ItemRow* r = itemRowsBegin(); r != itemRowsEnd(); ++r) {
+    const auto addSpace = [&](int c) {
+      if (t.spaceSlot[c] != -1) return;
+      t.spaceSlot[c] = static_cast<std::int16_t>(t.spaceSlotCount++);
+      t.slot[c] = static_cast<std::int16_t>(t.slotCount++);
+    };
+    if (r->store == Store::kSpace) addSpace(r->storeCode);
+    if (r->extraStore == Store::kSpace) addSpace(r->extraCode);
   }
-  for (const auto& r : codes::kItemCodeRanges) {
-    for (int c = r[0]; c <= r[1]; ++c) t.slot[c] = static_cast<std::int16_t>(n++);
+  for (const ItemRow* r = itemRowsBegin(); r != itemRowsEnd(); ++r) {
+    const auto addValues = [&](int first, int count) {
+      for (int c = first; c < first + count; ++c) {
+        if (t.spaceSlot[c] != -1) t.consistent = false;
+        if (t.slot[c] == -1) t.slot[c] = static_cast<std::int16_t>(t.slotCount++);
+      }
+    };
+    if (r->store == Store::kValues) addValues(r->storeCode, r->storeCount);
+    if (r->extraStore == Store::kValues) addValues(r->extraCode, 3);
   }
-  t.slotCount = n;
   return t;
 }
 inline constexpr SlotTable kSlots = buildSlotTable();
-// Every listed code has its own slot: no code is listed twice.
-constexpr bool slotsAreDistinct() {
-  int assigned = 0;
-  for (int i = 0; i <= codes::kLargestCode; ++i) assigned += kSlots.slot[i] != -1 ? 1 : 0;
-  return assigned == kSlots.slotCount;
+static_assert(kSlots.consistent, "a code of the item table is kept both as a space and as values");
+// Every code with a space store also has a slot for its flags.
+constexpr bool spaceSlotsHaveSlots() {
+  for (int i = 0; i <= codes::kLargestCode; ++i) {
+    if (kSlots.spaceSlot[i] != -1 && kSlots.slot[i] == -1) return false;
+  }
+  return true;
 }
-static_assert(slotsAreDistinct(), "a code is listed twice in the cache's code table");
+static_assert(spaceSlotsHaveSlots(), "a space store without an entry slot");
+// The space every row needs first has a space store.
+constexpr bool prerequisitesAreSpaces() {
+  for (const ItemRow* r = itemRowsBegin(); r != itemRowsEnd(); ++r) {
+    if (r->needs != 0 && kSlots.spaceSlot[r->needs] == -1) return false;
+  }
+  return true;
+}
+static_assert(prerequisitesAreSpaces(), "an item-table row needs a space the cache does not keep");
 }  // namespace detail
 
 class SpaceCache {
@@ -205,7 +160,7 @@ class SpaceCache {
   void invalidateDerived(Side side);
 
   static constexpr int kSlotCount = detail::kSlots.slotCount;
-  static constexpr int kSpaceSlotCount = static_cast<int>(std::size(codes::kSpaceCodes));
+  static constexpr int kSpaceSlotCount = detail::kSlots.spaceSlotCount;
 
  private:
   bool firstSpaceUse(int condition, int code, int recordCount);

@@ -15,27 +15,15 @@
 // sample's, [2] the difference. Anything that cannot be computed is the invalid value.
 #include <cmath>
 
-#include "engine/CalculateManager.h"
 #include "engine/EngineSupport.h"
+#include "engine/ItemCodes.h"
+#include "engine/ItemRoutes.h"
+#include "engine/SpaceComputations.h"
 
-using tintrate::kInvalidValue;
-using tintrate::engine::isValid;
-using tintrate::engine::isValidTriple;
-using tintrate::engine::magnitude;
-using tintrate::engine::kObserver2;
-using tintrate::engine::kObserver10;
-using tintrate::engine::kIlluminantC;
-using tintrate::engine::kFirstCondition;
-using tintrate::engine::EntryState;
-using tintrate::engine::kDifference;
-using tintrate::engine::kMaxRecords;
-using tintrate::engine::kReflectance;
-using tintrate::engine::kSample;
-using tintrate::engine::kTarget;
-using tintrate::engine::SpecimenStore;
-
+namespace tintrate::engine {
 namespace {
 
+using namespace tintrate::codes;
 
 // Record tags the host gives to the measurements these items combine.
 constexpr int kTagGrossFirst = 101;   // first measurement of the Gross pair (record 0)
@@ -53,26 +41,21 @@ constexpr double kSmallestDivisor = 1e-37;
 // Stored reflectance (0.001 %) to percent, and percent to a reflectance factor.
 constexpr double kPercentPerStoredUnit = 0.001;
 constexpr double kFactorPerPercent = 0.01;
+constexpr double kPercent = 100.0;
 
-constexpr int kKubelkaMunkCode = 800;
-constexpr int kAbsorbanceCode = 900;
-constexpr int kLastGridIndex = tintrate::engine::kGridPoints - 1;
+constexpr int kLastGridIndex = kGridPoints - 1;
 constexpr int kLocusPoints = 69;
-
-
-
-
-// One side of every record of a value store.
-void fillSide(CalculateManager::ValueTriple* values, int side, double v) {
-  for (int r = 0; r < kMaxRecords; ++r) values[r][side] = v;
-}
+// Records of the three primaries: 2, 3, 4 of a specimen with five records, 0, 1, 2 of one with
+// three.
+constexpr int kPrimariesOfFive = 2;
+constexpr int kPrimariesOfThree = 0;
 
 // Area of the triangle of a display's three primaries in the xy plane; false when a Yxy record is
 // not valid, a record does not carry its primary's tag, or the points form no triangle.
-bool primaryArea(CalculateRoutine& f, const SpecimenStore& specimen,
-                 const CalculateManager::SpaceValues* yxy, int side, int first, double& area) {
+bool primaryArea(CalculateRoutine& f, const SpecimenStore& specimen, const SpaceValues* yxy,
+                 int side, int first, double& area) {
   for (int i = 0; i < 3; ++i) {
-    const CalculateManager::SpaceValues& v = yxy[first + i];
+    const SpaceValues& v = yxy[first + i];
     if (!v.valid[side] || !isValidTriple(v.value[side]) ||
         specimen.record(first + i).tag != kTagPrimaries[i]) {
       return false;
@@ -91,316 +74,170 @@ bool ntscArea(CalculateRoutine& f, double& area) {
          area > kSmallestDivisor;
 }
 
-}  // namespace
-
-// ---- Routing ---------------------------------------------------------------------------------
-
-bool CalculateManager::routeSpectralItem(const Request& rq) {
-  const Side side = rq.forSample ? kSample : kTarget;
-  const int c = rq.condition;
-  double& out = *rq.value;
-
-  // K/S and absorbance: spectral ids, or condition ids whose condition number has no effect.
-  if (rq.code == kKubelkaMunkCode || rq.code == kAbsorbanceCode) {
-    const int code = rq.code + rq.index;
-    prepareItemEntry(kFirstCondition, code);
-    out = computeKubelkaMunk(code, rq.forSample)
-              ? readItemValue(code, false, rq.forSample, rq.record)
-              : kInvalidValue;
-    return true;
-  }
-  if (rq.code == -kKubelkaMunkCode || rq.code == -kAbsorbanceCode) {
-    const int code = -rq.code + rq.index;
-    if (!rq.forSample) {
-      out = kInvalidValue;
-      return true;
-    }
-    prepareItemEntry(kFirstCondition, code);
-    const bool sampleDone = computeKubelkaMunk(code, true);
-    const bool targetDone = computeKubelkaMunk(code, false);
-    if (!sampleDone || !recordInCount(rq.record)) {
-      out = kInvalidValue;
-      return true;
-    }
-    ValueTriple& v = m_cache->values(kFirstCondition, code)[rq.record];
-    v[kDifference] = (targetDone && isValid(v[kSample]) && isValid(v[kTarget]))
-                         ? v[kSample] - v[kTarget]
-                         : kInvalidValue;
-    out = readItemValue(code, true, true, rq.record);
-    return true;
-  }
-  if (c < 0) return false;
-
-  switch (rq.code) {
-    case 2161:
-    case 2162: {
-      if (!m_settings.conditionSet(c)) break;
-      prepareSpaceEntry(c, 2160);
-      computeSide(side, 2160, c);
-      const double v = readSpaceValue(c, 2160, rq.record, side, rq.code - 2161);
-      // The temperature is reported for the 2° observer only.
-      out = m_settings.observer == kObserver10 ? kInvalidValue : v;
-      return true;
-    }
-    case 2110:
-    case 2111: {
-      if (!m_settings.conditionSet(c)) break;
-      prepareItemEntry(c, 2110);
-      // 2111 gives the target's colour whichever side is asked.
-      const Side from = rq.code == 2111 ? kTarget : side;
-      computeRgb(from, c);
-      out = recordInCount(rq.record) ? m_cache->values(c, 2110)[rq.record][from] : kInvalidValue;
-      return true;
-    }
-    case 2120:
-      prepareItemEntry(kFirstCondition, 2120);
-      computeGross(side);
-      out = readItemValue(2120, false, rq.forSample, rq.record);
-      return true;
-    case 2150:
-    case 2155: {
-      if (!m_settings.conditionSet(c)) break;
-      prepareItemEntry(c, rq.code);
-      if (rq.code == 2150) {
-        computeYRatio(side, c);
-      } else {
-        computeGamutArea(side, c);
-      }
-      out = recordInCount(rq.record) ? m_cache->values(c, rq.code)[rq.record][side] : kInvalidValue;
-      return true;
-    }
-    case 2156:
-      if (!m_settings.conditionSet(c) || !rq.forSample) break;
-      prepareItemEntry(c, 2156);
-      computeGamutRatio(c);
-      out = recordInCount(rq.record) ? m_cache->values(c, 2156)[rq.record][kDifference]
-                                     : kInvalidValue;
-      return true;
-    case 3051:
-    case 3052:
-    case -3051:
-    case -3052: {
-      if (!m_settings.conditionSet(c)) break;
-      const int code = magnitude(rq.code);
-      computeDominantWavelength(rq.code, c, rq.forSample);
-      // The difference is read on either side.
-      const int slot = rq.code < 0 ? static_cast<int>(kDifference) : static_cast<int>(side);
-      out = recordInCount(rq.record) ? m_cache->values(c, code)[rq.record][slot] : kInvalidValue;
-      return true;
-    }
-    default:
-      return false;  // not a code of this group
-  }
-  // Condition not set, or the target side asked for a sample-only item.
-  out = kInvalidValue;
-  return true;
-}
-
 // ---- Packed RGB --------------------------------------------------------------------------------
 
 // The side's XYZ of every record as a packed sRGB colour (R + 256·G + 65536·B).
-bool CalculateManager::computeRgb(Side side, int condition) {
-  const int c = condition;
-  prepareItemEntry(c, 2110);
-  ValueTriple* values = m_cache->values(c, 2110);
-  const SpecimenStore& specimen = m_specimens[side];
-  if (!specimen.holdsRecords() || !specimen.usable(c)) {
-    fillSide(values, side, kInvalidValue);
-    return true;
-  }
-  EntryState flags = m_cache->entry(c, 2110);
-  if (flags.computed(side)) return true;
-  if (!computeSide(side, 1000, c)) {
-    fillSide(values, side, kInvalidValue);
-    return false;
-  }
-  const SpaceValues* xyz = m_cache->spaces(c, 1000);
-  for (int r = 0; r < kMaxRecords; ++r) {
-    double v = kInvalidValue;
-    if (recordInCount(r) && xyz[r].valid[side] && isValidTriple(xyz[r].value[side])) {
-      unsigned long rgb = 0;
-      m_routine->convertXYZtoRGB(xyz[r].value[side], &rgb);
-      v = static_cast<double>(rgb);
-    }
-    values[r][side] = v;
-  }
-  flags.setComputed(side);
-  return true;
+bool computeRgb(EngineContext& e, Side side, int c) {
+  e.prepareItemEntry(c, kRgb);
+  ValueTriple* values = e.cache->values(c, kRgb);
+  const SpecimenStore& specimen = e.specimens[side];
+  return fillEntry(
+      e.cache->entry(c, kRgb), side, specimen.holdsRecords() && specimen.usable(c),
+      [&] { fillSide(values, side, kInvalidValue); }, [&] { return computeSide(e, side, kXyz, c); },
+      [&] {
+        const SpaceValues* xyz = e.cache->spaces(c, kXyz);
+        for (int r = 0; r < kMaxRecords; ++r) {
+          double v = kInvalidValue;
+          if (e.recordInCount(r) && xyz[r].valid[side] && isValidTriple(xyz[r].value[side])) {
+            unsigned long rgb = 0;
+            e.f().convertXYZtoRGB(xyz[r].value[side], &rgb);
+            v = static_cast<double>(rgb);
+          }
+          values[r][side] = v;
+        }
+      });
 }
 
 // ---- Gross -------------------------------------------------------------------------------------
 
 // Gross value of a specimen measured twice (records 0 and 1), with the C/2° ȳ weights; one value
 // copied into every record.
-bool CalculateManager::computeGross(Side side) {
-  prepareItemEntry(kFirstCondition, 2120);
-  ValueTriple* values = m_cache->values(kFirstCondition, 2120);
-  const SpecimenStore& specimen = m_specimens[side];
-  if (specimen.heldCount() != 2 || specimen.dataKind() != kReflectance) {
-    fillSide(values, side, kInvalidValue);
-    return true;
-  }
-  EntryState flags = m_cache->entry(kFirstCondition, 2120);
-  if (flags.computed(side)) return true;
-  // One of the two tags suffices.
-  if (specimen.record(0).tag != kTagGrossFirst && specimen.record(1).tag != kTagGrossSecond) {
-    fillSide(values, side, kInvalidValue);
-    return false;
-  }
-  const double* first = specimen.reflectance(0);
-  const double* second = specimen.reflectance(1);
+bool computeGross(EngineContext& e, Side side) {
+  e.prepareItemEntry(kFirstCondition, kGross);
+  ValueTriple* values = e.cache->values(kFirstCondition, kGross);
+  const SpecimenStore& specimen = e.specimens[side];
   double gross = kInvalidValue;
-  const bool ok =
-      first != nullptr && second != nullptr && loadScratchTable(kObserver2, kIlluminantC) &&
-      m_routine->Cal_Gross(m_settings.scratch.weights, first, second, &gross) != 0 && isValid(gross);
-  if (!ok) {
-    fillSide(values, side, kInvalidValue);
-    return false;
-  }
-  fillSide(values, side, gross);
-  flags.setComputed(side);
-  return true;
+  return fillEntry(
+      e.cache->entry(kFirstCondition, kGross), side,
+      specimen.heldCount() == 2 && specimen.dataKind() == kReflectance,
+      [&] { fillSide(values, side, kInvalidValue); },
+      [&] {
+        // One of the two tags suffices.
+        if (specimen.record(0).tag != kTagGrossFirst && specimen.record(1).tag != kTagGrossSecond) {
+          return false;
+        }
+        const double* first = specimen.reflectance(0);
+        const double* second = specimen.reflectance(1);
+        return first != nullptr && second != nullptr &&
+               e.loadScratchTable(kObserver2, kIlluminantC) &&
+               e.f().Cal_Gross(e.settings.scratch.weights, first, second, &gross) != 0 &&
+               isValid(gross);
+      },
+      [&] { fillSide(values, side, gross); });
 }
 
 // ---- Y ratio -----------------------------------------------------------------------------------
 
 // Y of every record divided by Y of the reference record 1 (tag 502).
-bool CalculateManager::computeYRatio(Side side, int condition) {
-  const int c = condition;
-  prepareItemEntry(c, 2150);
-  ValueTriple* values = m_cache->values(c, 2150);
-  const SpecimenStore& specimen = m_specimens[side];
-  if (specimen.heldCount() < 2 || !specimen.usable(c)) {
-    fillSide(values, side, kInvalidValue);
-    return true;
-  }
-  EntryState flags = m_cache->entry(c, 2150);
-  if (flags.computed(side)) return true;
-  if (!computeSide(side, 1000, c)) {
-    fillSide(values, side, kInvalidValue);
-    return false;
-  }
-  const SpaceValues* xyz = m_cache->spaces(c, 1000);
-  const SpaceValues& reference = xyz[1];
-  const bool referenceReady = specimen.record(1).tag == kTagYReference && reference.valid[side] &&
-                              isValidTriple(reference.value[side]) &&
-                              std::fabs(reference.value[side][1]) >= kSmallestDivisor;
-  for (int r = 0; r < kMaxRecords; ++r) {
-    double v = kInvalidValue;
-    if (referenceReady && recordInCount(r) && xyz[r].valid[side] &&
-        isValidTriple(xyz[r].value[side])) {
-      v = xyz[r].value[side][1] / reference.value[side][1];
-      if (!isValid(v)) v = kInvalidValue;
-    }
-    values[r][side] = v;
-  }
-  flags.setComputed(side);
-  return true;
+bool computeYRatio(EngineContext& e, Side side, int c) {
+  e.prepareItemEntry(c, kYRatio);
+  ValueTriple* values = e.cache->values(c, kYRatio);
+  const SpecimenStore& specimen = e.specimens[side];
+  return fillEntry(
+      e.cache->entry(c, kYRatio), side, specimen.heldCount() >= 2 && specimen.usable(c),
+      [&] { fillSide(values, side, kInvalidValue); }, [&] { return computeSide(e, side, kXyz, c); },
+      [&] {
+        const SpaceValues* xyz = e.cache->spaces(c, kXyz);
+        const SpaceValues& reference = xyz[1];
+        const bool referenceReady = specimen.record(1).tag == kTagYReference &&
+                                    reference.valid[side] && isValidTriple(reference.value[side]) &&
+                                    std::fabs(reference.value[side][1]) >= kSmallestDivisor;
+        for (int r = 0; r < kMaxRecords; ++r) {
+          double v = kInvalidValue;
+          if (referenceReady && e.recordInCount(r) && xyz[r].valid[side] &&
+              isValidTriple(xyz[r].value[side])) {
+            v = validOrInvalid(xyz[r].value[side][1] / reference.value[side][1]);
+          }
+          values[r][side] = v;
+        }
+      });
 }
 
 // ---- Gamut areas -------------------------------------------------------------------------------
 
-// Area of the display's primaries relative to the NTSC primaries, in percent: records 2, 3, 4 of a
-// specimen with five records, records 0, 1, 2 of one with three.
-bool CalculateManager::computeGamutArea(Side side, int condition) {
-  const int c = condition;
-  prepareItemEntry(c, 2155);
-  ValueTriple* values = m_cache->values(c, 2155);
-  const SpecimenStore& specimen = m_specimens[side];
-  if (specimen.heldCount() < 3 || !specimen.usable(c)) {
-    fillSide(values, side, kInvalidValue);
-    return true;
-  }
-  EntryState flags = m_cache->entry(c, 2155);
-  if (flags.computed(side)) return true;
-  if (!computeSide(side, 1300, c)) {
-    fillSide(values, side, kInvalidValue);
-    return false;
-  }
-  const int held = specimen.heldCount();
-  const int first = held == 5 ? 2 : (held == 3 ? 0 : -1);
-  double result = kInvalidValue;
-  double area = kInvalidValue;
-  double ntsc = kInvalidValue;
-  if (first >= 0 &&
-      primaryArea(*m_routine, specimen, m_cache->spaces(c, 1300), side, first, area) &&
-      ntscArea(*m_routine, ntsc)) {
-    result = area / ntsc * 100.0;
-    if (!isValid(result)) result = kInvalidValue;
-  }
-  fillSide(values, side, result);
-  flags.setComputed(side);
-  return true;
+// Area of the display's primaries relative to the NTSC primaries, in percent.
+bool computeGamutArea(EngineContext& e, Side side, int c) {
+  e.prepareItemEntry(c, kGamutArea);
+  ValueTriple* values = e.cache->values(c, kGamutArea);
+  const SpecimenStore& specimen = e.specimens[side];
+  return fillEntry(
+      e.cache->entry(c, kGamutArea), side, specimen.heldCount() >= 3 && specimen.usable(c),
+      [&] { fillSide(values, side, kInvalidValue); }, [&] { return computeSide(e, side, kYxy, c); },
+      [&] {
+        const int held = specimen.heldCount();
+        const int first = held == 5 ? kPrimariesOfFive : (held == 3 ? kPrimariesOfThree : -1);
+        double result = kInvalidValue;
+        double area = kInvalidValue;
+        double ntsc = kInvalidValue;
+        if (first >= 0 &&
+            primaryArea(e.f(), specimen, e.cache->spaces(c, kYxy), side, first, area) &&
+            ntscArea(e.f(), ntsc)) {
+          result = validOrInvalid(area / ntsc * kPercent);
+        }
+        fillSide(values, side, result);
+      });
 }
 
 // Area of the sample's primaries relative to the target's, in percent.
-bool CalculateManager::computeGamutRatio(int condition) {
-  const int c = condition;
-  prepareItemEntry(c, 2156);
-  ValueTriple* values = m_cache->values(c, 2156);
-  if (!bothUsable(c)) {
-    fillSide(values, kDifference, kInvalidValue);
-    return true;
-  }
-  EntryState flags = m_cache->entry(c, 2156);
-  if (flags.computed(kDifference)) return true;
-  if (!computeSide(kSample, 1300, c) || !computeSide(kTarget, 1300, c)) {
-    fillSide(values, kDifference, kInvalidValue);
-    return false;
-  }
-  const SpecimenStore& sample = m_specimens[kSample];
-  const SpecimenStore& target = m_specimens[kTarget];
-  int first = -1;
-  if (sample.heldCount() == 5 && target.heldCount() == 5) {
-    first = 2;
-  } else if (sample.heldCount() == 3 || target.heldCount() == 3) {
-    first = 0;
-  }
-  const SpaceValues* yxy = m_cache->spaces(c, 1300);
-  double result = kInvalidValue;
-  double sampleArea = kInvalidValue;
-  double targetArea = kInvalidValue;
-  if (first >= 0 && primaryArea(*m_routine, sample, yxy, kSample, first, sampleArea) &&
-      primaryArea(*m_routine, target, yxy, kTarget, first, targetArea) &&
-      targetArea > kSmallestDivisor) {
-    result = sampleArea / targetArea * 100.0;
-    if (!isValid(result)) result = kInvalidValue;
-  }
-  fillSide(values, kDifference, result);
-  flags.setComputed(kDifference);
-  return true;
+bool computeGamutRatio(EngineContext& e, int c) {
+  e.prepareItemEntry(c, kGamutRatio);
+  ValueTriple* values = e.cache->values(c, kGamutRatio);
+  return fillEntry(
+      e.cache->entry(c, kGamutRatio), kDifference, e.bothUsable(c),
+      [&] { fillSide(values, kDifference, kInvalidValue); },
+      [&] { return computeSide(e, kSample, kYxy, c) && computeSide(e, kTarget, kYxy, c); },
+      [&] {
+        const SpecimenStore& sample = e.specimens[kSample];
+        const SpecimenStore& target = e.specimens[kTarget];
+        int first = -1;
+        if (sample.heldCount() == 5 && target.heldCount() == 5) {
+          first = kPrimariesOfFive;
+        } else if (sample.heldCount() == 3 || target.heldCount() == 3) {
+          first = kPrimariesOfThree;
+        }
+        const SpaceValues* yxy = e.cache->spaces(c, kYxy);
+        double result = kInvalidValue;
+        double sampleArea = kInvalidValue;
+        double targetArea = kInvalidValue;
+        if (first >= 0 && primaryArea(e.f(), sample, yxy, kSample, first, sampleArea) &&
+            primaryArea(e.f(), target, yxy, kTarget, first, targetArea) &&
+            targetArea > kSmallestDivisor) {
+          result = validOrInvalid(sampleArea / targetArea * kPercent);
+        }
+        fillSide(values, kDifference, result);
+      });
 }
 
-// ---- Dominant wavelength and excitation purity
-// ---------------------------------------------------
+// ---- Dominant wavelength and excitation purity ------------------------------------------------
 
 // Dominant wavelength (3051) or excitation purity (3052) of the asked side, or of both sides and
 // their difference for a negative code, against the white point of the condition's illuminant.
 // Computed at every request.
-bool CalculateManager::computeDominantWavelength(int code, int condition, bool forSample) {
-  const int c = condition;
-  const int item = magnitude(code);
-  const int output = item == 3051 ? 0 : 1;
-  prepareItemEntry(c, item);
-  ValueTriple* values = m_cache->values(c, item);
+bool computeDominantWavelength(EngineContext& e, const ItemRow& row, int code, int c,
+                               bool forSample) {
+  const int item = row.code;
+  const int output = item == kDominantWavelength ? 0 : 1;
+  e.prepareItemEntry(c, item);
+  ValueTriple* values = e.cache->values(c, item);
 
-  CalculateRoutine& f = *m_routine;
+  CalculateRoutine& f = e.f();
   CalculateRoutine::Chromaticity* locus = nullptr;
-  f.Get_Batei_data(static_cast<std::int16_t>(m_settings.observer == kObserver2 ? 0 : 1), &locus);
+  f.Get_Batei_data(static_cast<std::int16_t>(e.settings.observer == kObserver2 ? 0 : 1), &locus);
   double white[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
   long angles[kLocusPoints] = {};
   // The scratch table is loaded here, right before its white point is used.
   const bool ready = locus != nullptr &&
-                     loadScratchTable(m_settings.observer, m_settings.illuminant[c]) &&
-                     f.Cal_Yxy(m_settings.scratch.white, white) != 0 && isValidTriple(white) &&
+                     e.loadScratchTable(e.settings.observer, e.settings.illuminant[c]) &&
+                     f.Cal_Yxy(e.settings.scratch.white, white) != 0 && isValidTriple(white) &&
                      f.Cal_batei_degree(locus, white, angles) != 0;
 
   auto computeSideValues = [&](Side side) {
-    const bool yxyReady = ready && computeSide(side, 1300, c);
-    const SpaceValues* yxy = m_cache->spaces(c, 1300);
+    const bool yxyReady = ready && computeSide(e, side, kYxy, c);
+    const SpaceValues* yxy = e.cache->spaces(c, kYxy);
     for (int r = 0; r < kMaxRecords; ++r) {
       double v = kInvalidValue;
-      if (yxyReady && recordInCount(r) && yxy[r].valid[side] && isValidTriple(yxy[r].value[side])) {
+      if (yxyReady && e.recordInCount(r) && yxy[r].valid[side] &&
+          isValidTriple(yxy[r].value[side])) {
         double specimen[3] = {yxy[r].value[side][0], yxy[r].value[side][1], yxy[r].value[side][2]};
         double whiteYxy[3] = {white[0], white[1], white[2]};
         double out[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
@@ -418,11 +255,7 @@ bool CalculateManager::computeDominantWavelength(int code, int condition, bool f
   }
   computeSideValues(kSample);
   computeSideValues(kTarget);
-  for (int r = 0; r < kMaxRecords; ++r) {
-    ValueTriple& v = values[r];
-    v[kDifference] =
-        (isValid(v[kSample]) && isValid(v[kTarget])) ? v[kSample] - v[kTarget] : kInvalidValue;
-  }
+  formDifference(values);
   return ready;
 }
 
@@ -430,27 +263,128 @@ bool CalculateManager::computeDominantWavelength(int code, int condition, bool f
 
 // K/S = (1 − R)² / (2R) (Kubelka-Munk) or absorbance −log10 R of every record at one wavelength;
 // false when the side holds no reflectance spectra.
-bool CalculateManager::computeKubelkaMunk(int code, bool forSample) {
+bool computeKubelkaMunk(EngineContext& e, int code, bool forSample) {
   const Side side = forSample ? kSample : kTarget;
-  const SpecimenStore& specimen = m_specimens[side];
+  const SpecimenStore& specimen = e.specimens[side];
   if (specimen.dataKind() != kReflectance || !specimen.holdsRecords()) return false;
-  prepareItemEntry(kFirstCondition, code);
-  EntryState flags = m_cache->entry(kFirstCondition, code);
-  if (flags.computed(side)) return true;
-  const bool absorbance = code >= kAbsorbanceCode;
-  const int k = code - (absorbance ? kAbsorbanceCode : kKubelkaMunkCode);
+  e.prepareItemEntry(kFirstCondition, code);
+  EntryState entry = e.cache->entry(kFirstCondition, code);
+  if (entry.computed(side)) return true;
+  const bool absorbance = code >= kAbsorbance;
+  const int k = code - (absorbance ? kAbsorbance : kKubelkaMunk);
   if (k < 0 || k > kLastGridIndex) return false;
-  ValueTriple* values = m_cache->values(kFirstCondition, code);
+  ValueTriple* values = e.cache->values(kFirstCondition, code);
   for (int r = 0; r < kMaxRecords; ++r) {
-    const double* refl = recordInCount(r) ? specimen.reflectance(r) : nullptr;
+    const double* refl = e.recordInCount(r) ? specimen.reflectance(r) : nullptr;
     double v = kInvalidValue;
     if (refl != nullptr && refl[k] != kInvalidValue && refl[k] > 0.0) {
       const double R = refl[k] * kPercentPerStoredUnit * kFactorPerPercent;
-      v = absorbance ? -std::log10(R) : (1.0 - R) * (1.0 - R) / (2.0 * R);
-      if (!isValid(v)) v = kInvalidValue;
+      v = validOrInvalid(absorbance ? -std::log10(R) : (1.0 - R) * (1.0 - R) / (2.0 * R));
     }
     values[r][side] = v;
   }
-  flags.setComputed(side);
+  entry.setComputed(side);
   return true;
 }
+
+// An item kept under the requested condition: the invalid value under a condition that is not
+// set; otherwise its computation runs and the asked record of `slot` is read.
+template <class Compute>
+void answerKept(EngineContext& e, const Request& rq, int code, int slot, Compute&& compute) {
+  const int c = rq.condition;
+  if (!e.settings.conditionSet(c)) {
+    *rq.value = kInvalidValue;
+    return;
+  }
+  e.prepareItemEntry(c, code);
+  compute(c);
+  *rq.value = e.readValue(c, code, rq.record, slot);
+}
+
+}  // namespace
+
+// ---- Routes ------------------------------------------------------------------------------------
+
+// K/S and absorbance: spectral ids, or condition ids whose condition number has no effect.
+void routeKubelkaMunk(EngineContext& e, const Request& rq, const ItemRow& row) {
+  const int code = row.code + rq.index;
+  double& out = *rq.value;
+  if (rq.code > 0) {
+    e.prepareItemEntry(kFirstCondition, code);
+    out = computeKubelkaMunk(e, code, rq.forSample)
+              ? e.readItemValue(code, false, rq.forSample, rq.record)
+              : kInvalidValue;
+    return;
+  }
+  if (!rq.forSample) {
+    out = kInvalidValue;
+    return;
+  }
+  e.prepareItemEntry(kFirstCondition, code);
+  const bool sampleDone = computeKubelkaMunk(e, code, true);
+  const bool targetDone = computeKubelkaMunk(e, code, false);
+  if (!sampleDone || !e.recordInCount(rq.record)) {
+    out = kInvalidValue;
+    return;
+  }
+  ValueTriple& v = e.cache->values(kFirstCondition, code)[rq.record];
+  v[kDifference] = (targetDone && isValid(v[kSample]) && isValid(v[kTarget]))
+                       ? v[kSample] - v[kTarget]
+                       : kInvalidValue;
+  out = e.readItemValue(code, true, true, rq.record);
+}
+
+void routeColourTemperature(EngineContext& e, const Request& rq, const ItemRow& row) {
+  const int c = rq.condition;
+  if (!e.settings.conditionSet(c)) {
+    *rq.value = kInvalidValue;
+    return;
+  }
+  e.prepareSpaceEntry(c, kColourTemperature);
+  computeSide(e, rq.side(), kColourTemperature, c);
+  const double v = e.readSpaceValue(c, kColourTemperature, rq.record, rq.side(), row.component);
+  // The temperature is reported for the 2° observer only.
+  *rq.value = e.settings.observer == kObserver10 ? kInvalidValue : v;
+}
+
+void routeRgb(EngineContext& e, const Request& rq, const ItemRow& row) {
+  // 2111 gives the target's colour whichever side is asked.
+  const Side from = row.code == kRgbOfTarget ? kTarget : rq.side();
+  answerKept(e, rq, kRgb, from, [&](int c) { computeRgb(e, from, c); });
+}
+
+void routeGross(EngineContext& e, const Request& rq, const ItemRow&) {
+  e.prepareItemEntry(kFirstCondition, kGross);
+  computeGross(e, rq.side());
+  *rq.value = e.readItemValue(kGross, false, rq.forSample, rq.record);
+}
+
+void routeYRatio(EngineContext& e, const Request& rq, const ItemRow&) {
+  answerKept(e, rq, kYRatio, rq.side(), [&](int c) { computeYRatio(e, rq.side(), c); });
+}
+
+void routeGamutArea(EngineContext& e, const Request& rq, const ItemRow&) {
+  answerKept(e, rq, kGamutArea, rq.side(), [&](int c) { computeGamutArea(e, rq.side(), c); });
+}
+
+void routeGamutRatio(EngineContext& e, const Request& rq, const ItemRow&) {
+  if (!rq.forSample) {
+    *rq.value = kInvalidValue;
+    return;
+  }
+  answerKept(e, rq, kGamutRatio, kDifference, [&](int c) { computeGamutRatio(e, c); });
+}
+
+void routeDominantWavelength(EngineContext& e, const Request& rq, const ItemRow& row) {
+  const int c = rq.condition;
+  if (!e.settings.conditionSet(c)) {
+    *rq.value = kInvalidValue;
+    return;
+  }
+  computeDominantWavelength(e, row, rq.code, c, rq.forSample);
+  // The difference is read on either side.
+  const int slot = rq.code < 0 ? static_cast<int>(kDifference) : static_cast<int>(rq.side());
+  *rq.value = e.readValue(c, row.code, rq.record, slot);
+}
+
+}  // namespace tintrate::engine

@@ -17,228 +17,71 @@
 // holding tristimulus values only, whose data records carry no reflectance.
 #include <cmath>
 
-#include "engine/CalculateManager.h"
 #include "engine/EngineSupport.h"
+#include "engine/ItemCodes.h"
+#include "engine/ItemRoutes.h"
 
-using tintrate::kInvalidValue;
-using tintrate::engine::isValid;
-using tintrate::engine::kObserver2;
-using tintrate::engine::kObserver10;
-using tintrate::engine::kIlluminantC;
-using tintrate::engine::kIlluminantD65;
-using tintrate::engine::kFirstCondition;
-using tintrate::engine::EntryState;
-using tintrate::engine::kDifference;
-using tintrate::engine::kGridPoints;
-using tintrate::engine::kMaxRecords;
-using tintrate::engine::kReflectance;
-using tintrate::engine::kSample;
-using tintrate::engine::kTarget;
-using tintrate::engine::SpecimenStore;
-
+namespace tintrate::engine {
 namespace {
 
+using namespace tintrate::codes;
 
 // Strength at a wavelength: entries 4000 … 4030 for 400 … 700 nm, reflectance index 4 … 34.
-constexpr int kStrengthAtWavelength = 4000;
-constexpr int kLastStrengthIndex = 30;
 constexpr int kReflectanceIndexOf400nm = 4;
 
 // Stored reflectance (0.001 %) to a reflectance factor, and back.
 constexpr double kFactorPerStoredUnit = 1e-5;
-
+constexpr double kPercent = 100.0;
 
 bool atWavelength(int item) {
-  return item >= kStrengthAtWavelength && item <= kStrengthAtWavelength + kLastStrengthIndex;
+  return item >= kStrengthAtWavelength && item < kStrengthAtWavelength + kStrengthWavelengthCount;
 }
-
-// The items −4101 … −4115 kept under the first condition.
-bool isStrengthItem(int item) { return item >= 4101 && item <= 4115; }
 
 // The strength-corrected CIELAB differences and the illuminant each is evaluated under.
 enum class Corrected { kNone, kDeltaE, kDeltaL, kDeltaC, kDeltaH, kDeltaA, kDeltaB };
 
-Corrected correctedDifferenceOf(int item) {
-  switch (item) {
-    case 4101:
-    case 4102:
-      return Corrected::kDeltaE;
-    case 4105:
-    case 4110:
-      return Corrected::kDeltaL;
-    case 4106:
-    case 4111:
-      return Corrected::kDeltaC;
-    case 4107:
-    case 4112:
-      return Corrected::kDeltaH;
-    case 4108:
-    case 4113:
-      return Corrected::kDeltaA;
-    case 4109:
-    case 4114:
-      return Corrected::kDeltaB;
-    default:
-      return Corrected::kNone;
-  }
-}
+struct CorrectedItem {
+  int code;
+  Corrected which;
+  int illuminant;  // C with the 2° observer, D65 with the 10°
+};
+// code, difference, illuminant
+constexpr CorrectedItem kCorrectedItems[] = {
+    {kCorrectedDeltaEC, Corrected::kDeltaE, kIlluminantC},
+    {kCorrectedDeltaED65, Corrected::kDeltaE, kIlluminantD65},
+    {kCorrectedDeltaLC, Corrected::kDeltaL, kIlluminantC},
+    {kCorrectedDeltaCC, Corrected::kDeltaC, kIlluminantC},
+    {kCorrectedDeltaHC, Corrected::kDeltaH, kIlluminantC},
+    {kCorrectedDeltaAC, Corrected::kDeltaA, kIlluminantC},
+    {kCorrectedDeltaBC, Corrected::kDeltaB, kIlluminantC},
+    {kCorrectedDeltaLD65, Corrected::kDeltaL, kIlluminantD65},
+    {kCorrectedDeltaCD65, Corrected::kDeltaC, kIlluminantD65},
+    {kCorrectedDeltaHD65, Corrected::kDeltaH, kIlluminantD65},
+    {kCorrectedDeltaAD65, Corrected::kDeltaA, kIlluminantD65},
+    {kCorrectedDeltaBD65, Corrected::kDeltaB, kIlluminantD65},
+};
 
-int correctedIlluminantOf(int item) {
-  return (item == 4101 || (item >= 4105 && item <= 4109)) ? kIlluminantC : kIlluminantD65;
-}
-
-// Output of Cal_Strength_XYZ / Cal_Strength_PseudoXYZ an item reads: the sum, then X, Y, Z.
-int tristimulusOutputOf(int item) {
-  switch (item % 100) {
-    case 21:
-      return 3;
-    case 22:
-      return 0;
-    case 23:
-      return 1;
-    default:  // 24
-      return 2;
+const CorrectedItem* correctedItemOf(int item) {
+  for (const CorrectedItem& c : kCorrectedItems) {
+    if (c.code == item) return &c;
   }
+  return nullptr;
 }
 
 // Both specimens hold data records (the tristimulus strengths ask no more of them).
-bool bothHoldRecords(const CalculateManager& m) {
-  return m.specimen(kTarget).holdsRecords() && m.specimen(kSample).holdsRecords();
-}
-
-// Strength from XYZ (pseudo = false) or from pseudo-XYZ (pseudo = true) of every record under
-// condition d, kept until either specimen changes; `result` receives the asked record's value.
-bool tristimulusStrength(CalculateManager& m, bool pseudo, int code, int d, int record,
-                         double* result) {
-  if (!bothHoldRecords(m)) return false;
-  const int item = -code;
-  tintrate::engine::SpaceCache& cache = m.cache();
-  m.prepareItemEntry(d, item);
-  CalculateManager::ValueTriple* values = cache.values(d, item);
-  EntryState flags = cache.entry(d, item);
-  if (!flags.computed(kDifference)) {
-    // The scratch table is loaded here, right before the integrations that use it.
-    if (!m.loadScratchTable(m.settings().observer, m.settings().illuminant[d])) {
-      for (int r = 0; r < kMaxRecords; ++r) values[r][kSample] = kInvalidValue;
-      return false;
-    }
-    const auto& weights = m.settings().scratch.weights;
-    const int output = tristimulusOutputOf(item);
-    CalculateRoutine& f = m.routine();
-    for (int r = 0; r < kMaxRecords; ++r) {
-      const double* target = m.recordInCount(r) ? m.specimen(kTarget).reflectance(r) : nullptr;
-      const double* sample = m.recordInCount(r) ? m.specimen(kSample).reflectance(r) : nullptr;
-      double v = kInvalidValue;
-      if (target != nullptr && sample != nullptr) {
-        double out[4] = {kInvalidValue, kInvalidValue, kInvalidValue, kInvalidValue};
-        short ok;
-        if (pseudo) {
-          ok = f.Cal_Strength_PseudoXYZ(target, sample, weights, out);
-        } else {
-          double xyzTarget[3];
-          double xyzSample[3];
-          f.Cal_XYZ(weights, target, xyzTarget);
-          f.Cal_XYZ(weights, sample, xyzSample);
-          ok = f.Cal_Strength_XYZ(xyzTarget, xyzSample, out);
-        }
-        if (ok != 0 && isValid(out[output])) v = out[output];
-      }
-      values[r][kSample] = v;
-    }
-    flags.setComputed(kDifference);
-  }
-  *result = m.recordInCount(record) ? values[record][kSample] : kInvalidValue;
-  return true;
-}
-
-}  // namespace
-
-// ---- Routing ---------------------------------------------------------------------------------
-
-bool CalculateManager::routeStrengthItem(const Request& rq) {
-  if (rq.condition < 0) return false;
-  const int item = rq.code == -kStrengthAtWavelength ? kStrengthAtWavelength + rq.index : -rq.code;
-  const bool kept = rq.code < 0 && (atWavelength(item) || isStrengthItem(item));
-  const bool fromXyz = rq.code <= -4121 && rq.code >= -4124;
-  const bool fromPseudoXyz = rq.code <= -4221 && rq.code >= -4224;
-  if (!kept && !fromXyz && !fromPseudoXyz) return false;
-
-  double& out = *rq.value;
-  out = kInvalidValue;
-  if (!rq.forSample) return true;  // strength exists only for the sample
-  // Items that depend on an illuminant are invalid under a condition that is not set.
-  const bool needsCondition =
-      fromXyz || fromPseudoXyz || correctedDifferenceOf(item) != Corrected::kNone;
-  if (needsCondition && !m_settings.conditionSet(rq.condition)) return true;
-
-  if (kept) {
-    if (calcStrength(-item, rq.condition)) out = readItemValue(item, false, true, rq.record);
-    return true;
-  }
-  double v = kInvalidValue;
-  const bool ok = fromXyz ? calcStrengthXYZ(rq.code, rq.condition, rq.record, &v)
-                          : calcStrengthPseudoXYZ(rq.code, rq.condition, rq.record, &v);
-  out = ok ? v : kInvalidValue;
-  return true;
-}
-
-// ---- Items kept under the first condition ------------------------------------------------------
-
-bool CalculateManager::calcStrength(int code, int /*condition*/) {
-  const SpecimenStore& target = m_specimens[kTarget];
-  const SpecimenStore& sample = m_specimens[kSample];
-  if (!bothHoldRecords(*this) ||
-      (target.dataKind() != kReflectance && sample.dataKind() != kReflectance)) {
-    return false;
-  }
-  const int item = -code;
-  prepareItemEntry(kFirstCondition, item);
-  ValueTriple* values = m_cache->values(kFirstCondition, item);
-  EntryState flags = m_cache->entry(kFirstCondition, item);
-  // Strength at a wavelength is kept until either specimen changes; the others are computed at
-  // every request.
-  if (atWavelength(item) && flags.computed(kDifference)) return true;
-
-  CalculateRoutine& f = *m_routine;
-  const Corrected corrected = correctedDifferenceOf(item);
-  for (int r = 0; r < kMaxRecords; ++r) {
-    const double* t = recordInCount(r) ? target.reflectance(r) : nullptr;
-    const double* s = recordInCount(r) ? sample.reflectance(r) : nullptr;
-    double v = kInvalidValue;
-    if (t != nullptr && s != nullptr) {
-      double x = kInvalidValue;
-      bool ok;
-      if (atWavelength(item)) {
-        const int index = kReflectanceIndexOf400nm + (item - kStrengthAtWavelength);
-        ok = f.Cal_Strength_user(t, s, index, &x) != 0;
-      } else if (item == 4103) {
-        ok = f.Cal_Strength_max(t, s, &x) != 0;
-      } else if (item == 4104) {
-        ok = f.Cal_Strength_apparent(t, s, &x) != 0;
-      } else if (item == 4115) {
-        ok = f.Cal_Strength_max_Wavelength(t, s, &x) != 0;
-      } else {
-        ok = corrected != Corrected::kNone &&
-             calcCorrectedDifference(item, t, s, correctedIlluminantOf(item), &x);
-      }
-      if (ok && isValid(x)) v = x;
-    }
-    values[r][kSample] = v;
-  }
-  if (atWavelength(item)) flags.setComputed(kDifference);
-  return true;
+bool bothHoldRecords(const EngineContext& e) {
+  return e.specimens[kTarget].holdsRecords() && e.specimens[kSample].holdsRecords();
 }
 
 // The sample corrected to the target's apparent strength S wavelength by wavelength,
 // K/S′ = K/S · 100 / S and R′ = 1 + K/S′ − √(K/S′ · (2 + K/S′)), then one CIELAB difference of the
 // corrected sample from the target under illuminant C with the 2° observer or D65 with the 10°.
-bool CalculateManager::calcCorrectedDifference(int code, const double* target, const double* sample,
-                                               int illuminant, double* result) {
-  CalculateRoutine& f = *m_routine;
-  const Corrected which = correctedDifferenceOf(code < 0 ? -code : code);
+bool calcCorrectedDifference(EngineContext& e, Corrected which, int illuminant,
+                             const double* target, const double* sample, double* result) {
+  CalculateRoutine& f = e.f();
   double S = kInvalidValue;
-  if (which == Corrected::kNone || f.Cal_Strength_apparent(target, sample, &S) == 0 || !isValid(S) ||
-      !(S > 0.0)) {
+  if (which == Corrected::kNone || f.Cal_Strength_apparent(target, sample, &S) == 0 ||
+      !isValid(S) || !(S > 0.0)) {
     return false;
   }
   double correctedSample[kGridPoints];
@@ -246,14 +89,14 @@ bool CalculateManager::calcCorrectedDifference(int code, const double* target, c
     if (!(sample[k] > 0.0)) return false;
     const double R = sample[k] * kFactorPerStoredUnit;
     const double ks = (1.0 - R) * (1.0 - R) / (2.0 * R);
-    const double ksCorrected = ks * 100.0 / S;
+    const double ksCorrected = ks * kPercent / S;
     const double Rc = 1.0 + ksCorrected - std::sqrt(ksCorrected * (2.0 + ksCorrected));
     correctedSample[k] = Rc / kFactorPerStoredUnit;
   }
   const int observer = illuminant == kIlluminantC ? kObserver2 : kObserver10;
   // The scratch table is loaded here, right before the integrations that use it.
-  if (!loadScratchTable(observer, illuminant)) return false;
-  const tintrate::engine::WeightingTable& w = m_settings.scratch;
+  if (!e.loadScratchTable(observer, illuminant)) return false;
+  const WeightingTable& w = e.settings.scratch;
   double xyzSample[3];
   double xyzTarget[3];
   double labSample[3];
@@ -297,12 +140,110 @@ bool CalculateManager::calcCorrectedDifference(int code, const double* target, c
   return true;
 }
 
-// ---- Items kept under the requested condition --------------------------------------------------
+// Items kept under the first condition: strength at a wavelength (kept until either specimen
+// changes) and the strength items (computed at every request).
+bool calcStrength(EngineContext& e, int item) {
+  const SpecimenStore& target = e.specimens[kTarget];
+  const SpecimenStore& sample = e.specimens[kSample];
+  if (!bothHoldRecords(e) ||
+      (target.dataKind() != kReflectance && sample.dataKind() != kReflectance)) {
+    return false;
+  }
+  e.prepareItemEntry(kFirstCondition, item);
+  ValueTriple* values = e.cache->values(kFirstCondition, item);
+  EntryState entry = e.cache->entry(kFirstCondition, item);
+  if (atWavelength(item) && entry.computed(kDifference)) return true;
 
-bool CalculateManager::calcStrengthXYZ(int code, int condition, int record, double* result) {
-  return tristimulusStrength(*this, false, code, condition, record, result);
+  CalculateRoutine& f = e.f();
+  const CorrectedItem* corrected = correctedItemOf(item);
+  for (int r = 0; r < kMaxRecords; ++r) {
+    const double* t = e.recordInCount(r) ? target.reflectance(r) : nullptr;
+    const double* s = e.recordInCount(r) ? sample.reflectance(r) : nullptr;
+    double v = kInvalidValue;
+    if (t != nullptr && s != nullptr) {
+      double x = kInvalidValue;
+      bool ok;
+      if (atWavelength(item)) {
+        const int index = kReflectanceIndexOf400nm + (item - kStrengthAtWavelength);
+        ok = f.Cal_Strength_user(t, s, index, &x) != 0;
+      } else if (item == kStrengthMaximum) {
+        ok = f.Cal_Strength_max(t, s, &x) != 0;
+      } else if (item == kStrengthApparent) {
+        ok = f.Cal_Strength_apparent(t, s, &x) != 0;
+      } else if (item == kStrengthMaximumWavelength) {
+        ok = f.Cal_Strength_max_Wavelength(t, s, &x) != 0;
+      } else {
+        ok = corrected != nullptr &&
+             calcCorrectedDifference(e, corrected->which, corrected->illuminant, t, s, &x);
+      }
+      if (ok && isValid(x)) v = x;
+    }
+    values[r][kSample] = v;
+  }
+  if (atWavelength(item)) entry.setComputed(kDifference);
+  return true;
 }
 
-bool CalculateManager::calcStrengthPseudoXYZ(int code, int condition, int record, double* result) {
-  return tristimulusStrength(*this, true, code, condition, record, result);
+// Strength from XYZ (pseudo = false) or from pseudo-XYZ (pseudo = true) of every record under
+// condition d, kept until either specimen changes; `result` receives the asked record's value.
+bool tristimulusStrength(EngineContext& e, const ItemRow& row, bool pseudo, int d, int record,
+                         double* result) {
+  if (!bothHoldRecords(e)) return false;
+  const int item = row.code;
+  e.prepareItemEntry(d, item);
+  ValueTriple* values = e.cache->values(d, item);
+  const bool ok = fillEntry(
+      e.cache->entry(d, item), kDifference, true, [&] { fillSide(values, kSample, kInvalidValue); },
+      // The scratch table is loaded here, right before the integrations that use it.
+      [&] { return e.loadScratchTable(e.settings.observer, e.settings.illuminant[d]); },
+      [&] {
+        const auto& weights = e.settings.scratch.weights;
+        CalculateRoutine& f = e.f();
+        for (int r = 0; r < kMaxRecords; ++r) {
+          const double* target = e.recordInCount(r) ? e.specimens[kTarget].reflectance(r) : nullptr;
+          const double* sample = e.recordInCount(r) ? e.specimens[kSample].reflectance(r) : nullptr;
+          double v = kInvalidValue;
+          if (target != nullptr && sample != nullptr) {
+            double out[4] = {kInvalidValue, kInvalidValue, kInvalidValue, kInvalidValue};
+            short status;
+            if (pseudo) {
+              status = f.Cal_Strength_PseudoXYZ(target, sample, weights, out);
+            } else {
+              double xyzTarget[3];
+              double xyzSample[3];
+              f.Cal_XYZ(weights, target, xyzTarget);
+              f.Cal_XYZ(weights, sample, xyzSample);
+              status = f.Cal_Strength_XYZ(xyzTarget, xyzSample, out);
+            }
+            if (status != 0 && isValid(out[row.component])) v = out[row.component];
+          }
+          values[r][kSample] = v;
+        }
+      });
+  if (!ok) return false;
+  *result = e.readValue(d, item, record, kSample);
+  return true;
 }
+
+}  // namespace
+
+void routeStrength(EngineContext& e, const Request& rq, const ItemRow& row) {
+  const int item = row.code + rq.index;
+  double& out = *rq.value;
+  out = kInvalidValue;
+  if (!rq.forSample) return;  // strength exists only for the sample
+  // The corrected differences depend on an illuminant: invalid under a condition not set.
+  if (correctedItemOf(item) != nullptr && !e.settings.conditionSet(rq.condition)) return;
+  if (calcStrength(e, item)) out = e.readItemValue(item, false, true, rq.record);
+}
+
+void routeStrengthXyz(EngineContext& e, const Request& rq, const ItemRow& row) {
+  double& out = *rq.value;
+  out = kInvalidValue;
+  if (!rq.forSample || !e.settings.conditionSet(rq.condition)) return;
+  double v = kInvalidValue;
+  const bool pseudo = row.route == Route::kStrengthPseudoXyz;
+  if (tristimulusStrength(e, row, pseudo, rq.condition, rq.record, &v)) out = v;
+}
+
+}  // namespace tintrate::engine

@@ -1,20 +1,18 @@
 // The index calculators: what each answers to the engine's four questions, and that calculate()
 // returns exactly the formula of CalculateRoutine it binds.
-#include "calculators/Calculator.h"
-
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "tintrate/TintrateControl.h"
+#include "calculators/Calculator.h"
+#include "engine/ItemTable.h"
+#include "tintrate/ItemTypes.h"
 
 namespace tintrate {
 namespace {
 
+// The calculator classes the engine's item table binds to the index codes, and what each answers.
 struct Binding {
   const char* name;
-  std::unique_ptr<Calculator> (*make)(CalculateRoutine*);
-  int itemId;
+  int itemId;    // the code the engine constructs the calculator with
   int observer;  // before any acceptObserver call
   int illuminant;
   int space;
@@ -22,124 +20,87 @@ struct Binding {
   bool accepts10;  // acceptObserver(10) on a fresh object
 };
 
-template <typename T, typename... Args>
-std::unique_ptr<Calculator> make(CalculateRoutine* r, Args... args) {
-  return std::make_unique<T>(r, args...);
-}
-
 const Binding kBindings[] = {
-    {"WI_CIE", [](CalculateRoutine* r) { return make<WI_CIE>(r); }, 2201, 10, 4, 1300, true, true},
-    {"Tint_CIE", [](CalculateRoutine* r) { return make<Tint_CIE>(r); }, 2601, 10, 4, 1300, true,
-     true},
-    {"WI_ASTM", [](CalculateRoutine* r) { return make<WI_ASTM>(r); }, 2202, 2, 2, 1000, true,
-     false},
-    {"WI_Hunter", [](CalculateRoutine* r) { return make<WI_Hunter>(r); }, 2203, 2, 2, 1600, true,
-     false},
-    {"WI_TAUBE", [](CalculateRoutine* r) { return make<WI_TAUBE>(r); }, 2204, 2, 2, 1000, true,
-     false},
-    {"WI_STENSBY", [](CalculateRoutine* r) { return make<WI_STENSBY>(r); }, 2205, 2, 2, 1600,
-     true, false},
-    {"WI_BERGER", [](CalculateRoutine* r) { return make<WI_BERGER>(r); }, 2206, 10, 4, 1000, true,
-     true},
-    {"WI_E313_96 C", [](CalculateRoutine* r) { return make<WI_ASTM_E313_96>(r, 2); }, 2207, 10, 2,
-     1300, true, true},
-    {"WI_E313_96 D50", [](CalculateRoutine* r) { return make<WI_ASTM_E313_96>(r, 3); }, 2208, 10,
-     3, 1300, true, true},
-    {"WI_E313_96 D65", [](CalculateRoutine* r) { return make<WI_ASTM_E313_96>(r, 4); }, 2209, 10,
-     4, 1300, true, true},
-    {"Tint_E313_96 C", [](CalculateRoutine* r) { return make<Tint_ASTM_E313_96>(r, 2); }, 2607,
-     10, 2, 1300, true, true},
-    {"Tint_E313_96 D65", [](CalculateRoutine* r) { return make<Tint_ASTM_E313_96>(r, 4); }, 2609,
-     10, 4, 1300, true, true},
-    {"WI_Ganz", [](CalculateRoutine* r) { return make<WI_Ganz>(r, -2210); }, 2210, 10, 4, 1300,
-     false, true},
-    {"Tint_Ganz", [](CalculateRoutine* r) { return make<WI_Ganz>(r, 2610); }, 2610, 10, 4, 1300,
-     false, true},
-    {"YI_D1925", [](CalculateRoutine* r) { return make<YI_D1925>(r); }, 2301, 10, 2, 1000, true,
-     true},
-    {"YI_E313_73", [](CalculateRoutine* r) { return make<YI_ASTM_E313_73>(r); }, 2302, 2, 2, 1000,
-     true, false},
-    {"YI_E313_96 C", [](CalculateRoutine* r) { return make<YI_ASTM_E313_96>(r, 2); }, 2303, 2, 2,
-     1000, true, true},
-    {"YI_E313_96 D65", [](CalculateRoutine* r) { return make<YI_ASTM_E313_96>(r, 4); }, 2304, 2,
-     4, 1000, true, true},
-    {"YI_DIN_6167 C", [](CalculateRoutine* r) { return make<YI_DIN_6167>(r, 2); }, 2305, 2, 2,
-     1000, true, false},
-    {"YI_DIN_6167 D65", [](CalculateRoutine* r) { return make<YI_DIN_6167>(r, 4); }, 2306, 2, 4,
-     1000, true, true},
-    {"WB_E313", [](CalculateRoutine* r) { return make<WB_E313>(r); }, 2400, 2, 2, 1000, true,
-     false},
-    {"AdamsNickerson", [](CalculateRoutine* r) { return make<AdamsNickerson>(r, 2460); }, 2460, 2,
-     2, 1700, true, true},
-    {"StdDepth", [](CalculateRoutine* r) { return make<StdDepth>(r); }, 2701, 10, 4, 1200, false,
-     true},
-    {"Brightness_TAPPI", [](CalculateRoutine* r) { return make<Brightness_TAPPI>(r); }, 2801, 0, 0,
-     0, true, true},
-    {"Brightness_ISO", [](CalculateRoutine* r) { return make<Brightness_ISO>(r); }, 2802, 0, 0, 0,
-     true, true},
-    {"Opacity C", [](CalculateRoutine* r) { return make<Opacity>(r, 2901); }, 2901, 2, 2, 1000,
-     true, false},
-    {"Opacity other id", [](CalculateRoutine* r) { return make<Opacity>(r, 1234); }, 2902, 2, 1,
-     1000, true, false},
-    {"Haze A", [](CalculateRoutine* r) { return make<Haze>(r, 1); }, 2911, 2, 1, 1000, true,
-     false},
-    {"Haze C", [](CalculateRoutine* r) { return make<Haze>(r, 2); }, 2912, 2, 2, 1000, true,
-     false},
-    {"Rx C", [](CalculateRoutine* r) { return make<RxRyRz_Rx>(r, 2); }, 3001, 2, 2, 1000, true,
-     false},
-    {"Rx D65", [](CalculateRoutine* r) { return make<RxRyRz_Rx>(r, 4); }, 3002, 2, 4, 1000, true,
-     true},
-    {"Rx A", [](CalculateRoutine* r) { return make<RxRyRz_Rx>(r, 1); }, 3003, 2, 1, 1000, true,
-     true},
-    {"Ry C", [](CalculateRoutine* r) { return make<RxRyRz_Ry>(r, 2); }, 3011, 2, 2, 1000, true,
-     false},
-    {"Rz A", [](CalculateRoutine* r) { return make<RxRyRz_Rz>(r, 1); }, 3023, 2, 1, 1000, true,
-     true},
-    {"Density A blue", [](CalculateRoutine* r) { return make<Density>(r, 3031); }, 3031, 0, 0, 0,
-     false, false},
-    {"Density T red", [](CalculateRoutine* r) { return make<Density>(r, 3043); }, 3043, 0, 0, 0,
-     false, false},
-    {"Melanin", [](CalculateRoutine* r) { return make<Melanin>(r); }, 2350, 0, 0, 0, true, true},
-    {"SO2", [](CalculateRoutine* r) { return make<SO2>(r); }, 2355, 0, 0, 0, true, true},
-    {"StainTest C", [](CalculateRoutine* r) { return make<StainTest>(r, 2); }, -4231, 2, 2, 1100,
-     true, false},
-    {"StainTest D65", [](CalculateRoutine* r) { return make<StainTest>(r, 4); }, -4232, 10, 4,
-     1100, false, true},
-    {"GreyScale D65", [](CalculateRoutine* r) { return make<GreyScale>(r, 4); }, -4242, 2, 4, 1200,
-     true, true},
-    {"GreyScaleRating C", [](CalculateRoutine* r) { return make<GreyScaleRating>(r, 2); }, -4245,
-     2, 2, 1200, true, true},
-    {"NC 2", [](CalculateRoutine* r) { return make<NC>(r, -4251, 2); }, -4251, 2, 2, 1200, true,
-     false},
-    {"NC 10", [](CalculateRoutine* r) { return make<NC>(r, -4254, 10); }, -4254, 10, 4, 1200,
-     false, true},
-    {"Ns 10", [](CalculateRoutine* r) { return make<Ns>(r, -4263, 10); }, -4263, 10, 4, 1200,
-     false, true},
+    {"WI_CIE", 2201, 10, 4, 1300, true, true},
+    {"Tint_CIE", 2601, 10, 4, 1300, true, true},
+    {"WI_ASTM", 2202, 2, 2, 1000, true, false},
+    {"WI_Hunter", 2203, 2, 2, 1600, true, false},
+    {"WI_TAUBE", 2204, 2, 2, 1000, true, false},
+    {"WI_STENSBY", 2205, 2, 2, 1600, true, false},
+    {"WI_BERGER", 2206, 10, 4, 1000, true, true},
+    {"WI_E313_96 C", 2207, 10, 2, 1300, true, true},
+    {"WI_E313_96 D50", 2208, 10, 3, 1300, true, true},
+    {"WI_E313_96 D65", 2209, 10, 4, 1300, true, true},
+    {"Tint_E313_96 C", 2607, 10, 2, 1300, true, true},
+    {"Tint_E313_96 D65", 2609, 10, 4, 1300, true, true},
+    {"WI_Ganz", 2210, 10, 4, 1300, false, true},
+    {"Tint_Ganz", 2610, 10, 4, 1300, false, true},
+    {"YI_D1925", 2301, 10, 2, 1000, true, true},
+    {"YI_E313_73", 2302, 2, 2, 1000, true, false},
+    {"YI_E313_96 C", 2303, 2, 2, 1000, true, true},
+    {"YI_E313_96 D65", 2304, 2, 4, 1000, true, true},
+    {"YI_DIN_6167 C", 2305, 2, 2, 1000, true, false},
+    {"YI_DIN_6167 D65", 2306, 2, 4, 1000, true, true},
+    {"WB_E313", 2400, 2, 2, 1000, true, false},
+    {"AdamsNickerson", 2460, 2, 2, 1700, true, true},
+    {"StdDepth", 2701, 10, 4, 1200, false, true},
+    {"Brightness_TAPPI", 2801, 0, 0, 0, true, true},
+    {"Brightness_ISO", 2802, 0, 0, 0, true, true},
+    {"Opacity C", 2901, 2, 2, 1000, true, false},
+    {"Haze A", 2911, 2, 1, 1000, true, false},
+    {"Haze C", 2912, 2, 2, 1000, true, false},
+    {"Rx C", 3001, 2, 2, 1000, true, false},
+    {"Rx D65", 3002, 2, 4, 1000, true, true},
+    {"Rx A", 3003, 2, 1, 1000, true, true},
+    {"Ry C", 3011, 2, 2, 1000, true, false},
+    {"Rz A", 3023, 2, 1, 1000, true, true},
+    {"Density A blue", 3031, 0, 0, 0, false, false},
+    {"Density T red", 3043, 0, 0, 0, false, false},
+    {"Melanin", 2350, 0, 0, 0, true, true},
+    {"SO2", 2355, 0, 0, 0, true, true},
+    {"StainTest C", -4231, 2, 2, 1100, true, false},
+    {"StainTest D65", -4232, 10, 4, 1100, false, true},
+    {"GreyScale D65", -4242, 2, 4, 1200, true, true},
+    {"GreyScaleRating C", -4245, 2, 2, 1200, true, true},
+    {"NC 2", -4251, 2, 2, 1200, true, false},
+    {"NC 10", -4254, 10, 4, 1200, false, true},
+    {"Ns 10", -4263, 10, 4, 1200, false, true},
 };
+
+// The calculator the item table's row of a code builds, constructed as the engine does.
+Calculator& bound(CalculateRoutine& routine, int itemId, engine::CalculatorSlot& slot) {
+  const engine::ItemRow* row = engine::itemRow(itemId);
+  EXPECT_NE(row, nullptr) << itemId;
+  EXPECT_NE(row->calculator, nullptr) << itemId;
+  return row->calculator(&routine, itemId, slot);
+}
 
 TEST(CalculatorTest, BindingsAnswerTheEngineQuestions) {
   CalculateRoutine routine;
   for (const Binding& b : kBindings) {
-    std::unique_ptr<Calculator> fresh = b.make(&routine);
-    EXPECT_EQ(fresh->itemId(), b.itemId) << b.name;
-    EXPECT_EQ(fresh->getObserver(), b.observer) << b.name;
-    EXPECT_EQ(fresh->getIlluminant(), b.illuminant) << b.name;
-    EXPECT_EQ(fresh->getColorSpace(), b.space) << b.name;
-    EXPECT_EQ(b.make(&routine)->acceptObserver(2), b.accepts2) << b.name;
-    EXPECT_EQ(b.make(&routine)->acceptObserver(10), b.accepts10) << b.name;
+    engine::CalculatorSlot slot;
+    Calculator& fresh = bound(routine, b.itemId, slot);
+    EXPECT_EQ(fresh.itemId(), b.itemId) << b.name;
+    EXPECT_EQ(fresh.getObserver(), b.observer) << b.name;
+    EXPECT_EQ(fresh.getIlluminant(), b.illuminant) << b.name;
+    EXPECT_EQ(fresh.getColorSpace(), b.space) << b.name;
+    engine::CalculatorSlot slot2;
+    EXPECT_EQ(bound(routine, b.itemId, slot2).acceptObserver(2), b.accepts2) << b.name;
+    engine::CalculatorSlot slot10;
+    EXPECT_EQ(bound(routine, b.itemId, slot10).acceptObserver(10), b.accepts10) << b.name;
   }
 }
 
 TEST(CalculatorTest, AdoptingClassesKeepTheLastObserver) {
   CalculateRoutine routine;
-  WI_CIE wi(&routine);
+  WI_CIE wi(&routine, codes::kWhitenessCie);
   EXPECT_TRUE(wi.acceptObserver(2));
   EXPECT_EQ(wi.getObserver(), 2);
   EXPECT_TRUE(wi.acceptObserver(10));
   EXPECT_EQ(wi.getObserver(), 10);
 
   // E313-96 yellowness adopts only while its observer is still 2°.
-  YI_ASTM_E313_96 yi(&routine, 2);
+  YI_ASTM_E313_96 yi(&routine, codes::kYellownessE313C, kIlluminantC);
   EXPECT_TRUE(yi.acceptObserver(10));
   EXPECT_EQ(yi.getObserver(), 10);
   EXPECT_FALSE(yi.acceptObserver(2));
@@ -149,8 +110,8 @@ TEST(CalculatorTest, AdoptingClassesKeepTheLastObserver) {
 TEST(CalculatorTest, OpacityHazeAndAdamsNickersonPassTheSecondValue) {
   CalculateRoutine routine;
   const double values[3] = {12.0, 34.5, 67.0};
-  Opacity opacity(&routine, 2901);
-  Haze haze(&routine, 1);
+  Opacity opacity(&routine, codes::kOpacityC, kIlluminantC);
+  Haze haze(&routine, codes::kHazeA, kIlluminantA);
   AdamsNickerson an(&routine, 2460);
   IndexCalculator* calculators[] = {&opacity, &haze, &an};
   for (IndexCalculator* c : calculators) {
@@ -184,15 +145,15 @@ TEST(CalculatorTest, CalculateCallsItsFormulaWithItsConstants) {
   double expected[2];
   ASSERT_EQ(routine.Cal_WIc(yxy, whiteYxy, 1, expected), 1);
   double result = 0.0;
-  WI_CIE wi(&routine);
+  WI_CIE wi(&routine, codes::kWhitenessCie);
   ASSERT_TRUE(wi.calculate(yxy, &result));
   EXPECT_EQ(result, expected[0]);
-  Tint_CIE tint(&routine);
+  Tint_CIE tint(&routine, codes::kTintCie);
   ASSERT_TRUE(tint.calculate(yxy, &result));
   EXPECT_EQ(result, expected[1]);
 
   // Berger whiteness with the widened single-precision coefficients of the 2° observer.
-  WI_BERGER berger(&routine);
+  WI_BERGER berger(&routine, codes::kWhitenessBerger);
   berger.acceptObserver(2);
   double bergerExpected = 0.0;
   routine.Cal_WIb(xyz, &bergerExpected, 3.4000000953674316, 3.8949999809265137);
@@ -200,7 +161,7 @@ TEST(CalculatorTest, CalculateCallsItsFormulaWithItsConstants) {
   EXPECT_EQ(result, bergerExpected);
 
   // Rz under D65 is the third output of the filter-value formula.
-  RxRyRz_Rz rz(&routine, kIlluminantD65);
+  RxRyRz_Rz rz(&routine, codes::kRzD65, kIlluminantD65);
   rz.acceptObserver(10);
   double out3[3];
   ASSERT_EQ(routine.Cal_RxRyRz(xyz, CalculateRoutine::OBSERVER_10, CalculateRoutine::ILLUMINANT_D65,
@@ -242,10 +203,10 @@ TEST(CalculatorTest, SkinComponentsFitThe500To700Band) {
   double flat[43];
   for (double& v : flat) v = 12000.0;
   double result = 7.0;
-  Melanin melanin(&routine);
+  Melanin melanin(&routine, codes::kMelanin);
   ASSERT_TRUE(melanin.calculate(flat, &result));
   EXPECT_NEAR(result, 0.0, 1e-9);
-  SO2 so2(&routine);
+  SO2 so2(&routine, codes::kOxygenSaturation);
   result = 7.0;
   EXPECT_FALSE(so2.calculate(flat, &result));
   EXPECT_EQ(result, 7.0);

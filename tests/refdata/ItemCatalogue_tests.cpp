@@ -25,10 +25,11 @@ const std::set<int> kHeaders = {1000,  -1000, 1100,  -1100, 1200,  -1200, 1300,
                                 -1300, 1400,  -1400, 1500,  -1500, 1600,  -1600};
 
 TEST(ItemCatalogueTest, TableHoldsEveryCodeOnceWithItsColumns) {
+  // That every code of the catalogue is answered by the engine (or named as answered by nothing)
+  // is checked against the engine's item table (tests/engine/ItemTable_tests.cpp).
   const auto table = tintrate::colorSpaceCatalogue();
-  ASSERT_EQ(table.size(), 262u);
+  ASSERT_FALSE(table.empty());
   std::set<int> codes;
-  int listed = 0;
   for (const ColorSpaceEntry& e : table) {
     EXPECT_TRUE(codes.insert(e.code).second) << "duplicate code " << e.code;
     EXPECT_EQ(e.listed, kHeaders.count(e.code) == 0) << e.code;
@@ -38,9 +39,7 @@ TEST(ItemCatalogueTest, TableHoldsEveryCodeOnceWithItsColumns) {
     if (kHeaders.count(e.code)) {
       EXPECT_EQ(e.significantFigures, 0) << e.code;
     }
-    listed += e.listed ? 1 : 0;
   }
-  EXPECT_EQ(listed, 248);
   EXPECT_EQ(table.front().code, 1000);
   EXPECT_EQ(table.back().code, -2359);
 }
@@ -72,7 +71,6 @@ TEST(ItemCatalogueTest, TableRowsWithDistinctNamesAndDecimals) {
 TEST(ItemCatalogueTest, ColorSpaceListShowsListedEntriesInCatalogueOrder) {
   const ItemCatalogue catalogue = builtCatalogue();
   const auto& list = catalogue.colorSpaceList();
-  ASSERT_EQ(list.size(), 248u);
   const int kFirst[] = {1001, 1002, 1003, -1001};
   for (std::size_t i = 0; i < std::size(kFirst); ++i) EXPECT_EQ(list[i].id, kFirst[i]) << i;
   EXPECT_EQ(list.back().id, -2359);
@@ -84,6 +82,7 @@ TEST(ItemCatalogueTest, ColorSpaceListShowsListedEntriesInCatalogueOrder) {
     EXPECT_EQ(list[next].name, tintrate::loadString(e.nameStringId)) << e.code;
     ++next;
   }
+  EXPECT_EQ(next, list.size()) << "the list shows only the listed catalogue rows";
 }
 
 TEST(ItemCatalogueTest, ObserverAndIlluminantListsInDisplayOrder) {
