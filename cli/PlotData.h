@@ -33,6 +33,7 @@ struct PlotCondition {
   Lab standard{};     ///< the standard's L*, a*, b* under the condition
   std::vector<ToleranceRegion> regions;
   std::vector<ComponentLimit> componentLimits;
+  std::vector<std::string> otherCriteria;  ///< judged items drawn neither way: "ΔE Hunter ≤ 1.00"
 };
 
 struct PlotSetup {

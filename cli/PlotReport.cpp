@@ -115,8 +115,16 @@ PlotSetup plotSetupOf(const ReportHeader& header, const ReportRow& standard,
     }
     const char* names[] = {"\xCE\x94L*", "\xCE\x94" "C*", "\xCE\x94H*"};
     const int codes[] = {kDeltaL, kDeltaC, kDeltaH};
+    bool component = false;
     for (int k = 0; k < 3; ++k) {
-      if (code == codes[k]) target.componentLimits.push_back({k, t.limit, names[k]});
+      if (code != codes[k]) continue;
+      target.componentLimits.push_back({k, t.limit, names[k]});
+      component = true;
+    }
+    if (!component) {
+      const ItemColumn* column = columnOf(header, t.id);
+      target.otherCriteria.push_back((column != nullptr ? column->heading : std::to_string(t.id)) +
+                                     " \xE2\x89\xA4 " + formatFixed(t.limit, column != nullptr ? column->decimals : 2));
     }
   }
   if (!standard.spectrum.empty()) {

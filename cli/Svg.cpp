@@ -23,7 +23,8 @@ constexpr double kCurvePlotHeight = 236.0;
 constexpr double kCurveKeyLeft = 740.0;
 constexpr std::size_t kKeyChars = 30;  // characters of a name in the curves' key
 // Condition panel: a*b* plane and the ΔL*, ΔC*, ΔH* strips.
-constexpr double kConditionHeight = 540.0;
+constexpr double kConditionHeight = 560.0;
+constexpr std::size_t kNoteLines = 3;  // notes under the a*b* plane
 constexpr double kPlaneLeft = 64.0;
 constexpr double kPlaneTop = 44.0;
 constexpr double kPlaneSize = 390.0;
@@ -570,7 +571,7 @@ std::string planeView(const PlotData& data, std::size_t c, const std::string& id
               formatFixed(condition.regions[r].limit, 2) + (contours[r].empty() ? " (not traceable)" : "") +
               (r > 0 ? " (dashed)" : "");
   }
-  svg += text(left, cy, region.empty() ? "no \xCE\x94" "E tolerance under this condition"
+  svg += text(left, cy, region.empty() ? "no tolerance region under this condition"
                                        : "region: " + region + " at L* " + formatFixed(standard[0], 2),
               "start");
   std::vector<std::string> parts;
@@ -586,9 +587,11 @@ std::string planeView(const PlotData& data, std::size_t c, const std::string& id
   if (data.density(c).unplaced > 0) {
     parts.push_back(count(data.density(c).unplaced, "sample", "samples") + " without a*b*");
   }
-  std::string notes;
-  for (const std::string& p : parts) notes += (notes.empty() ? "" : "; ") + p;
-  if (!notes.empty()) svg += text(left, cy + 18, notes, "start", " fill=\"#444\"");
+  for (const std::string& other : condition.otherCriteria) parts.push_back("also judged, not drawn: " + other);
+  // One note a line, as many as the panel holds.
+  for (std::size_t k = 0; k < parts.size() && k < kNoteLines; ++k) {
+    svg += text(left, cy + 17.0 * static_cast<double>(k + 1), parts[k], "start", " fill=\"#444\"");
+  }
   return svg;
 }
 

@@ -391,12 +391,13 @@ TEST_F(ReportFilesTest, SvgAndHtmlAreWellFormedSelfContainedAndShowTheCriterionA
     std::vector<std::string> tolerances;
     std::vector<std::size_t> regionsPerCondition;  // D65, A
     const char* regionTitle;
+    const char* note;  // said under the a*b* plane of condition 1
   };
   const Case cases[] = {
-      {3, {}, {1, 0}, "E CMC(2:1) = 1.00"},
-      {30, {"dE00=0.8"}, {1, 1}, "E00 = 0.80"},
-      {300, {"dE*ab@2=1.5", "dL*=0.6"}, {0, 1}, "E*ab = 1.50"},
-      {2500, {"dE94=1.2"}, {1, 1}, "E94 = 1.20"},
+      {3, {}, {1, 0}, "E CMC(2:1) = 1.00", nullptr},
+      {30, {"dE00=0.8", "dE Hunter@1=2"}, {1, 1}, "E00 = 0.80", "also judged, not drawn: \xCE\x94" "E Hunter"},
+      {300, {"dE*ab@2=1.5", "dL*=0.6"}, {0, 1}, "E*ab = 1.50", "no tolerance region under this condition"},
+      {2500, {"dE94=1.2"}, {1, 1}, "E94 = 1.20", "density of 2500 samples"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.samples) + " samples");
@@ -428,6 +429,13 @@ TEST_F(ReportFilesTest, SvgAndHtmlAreWellFormedSelfContainedAndShowTheCriterionA
       for (const auto& r : regions) {
         EXPECT_NE(std::string(r.node().child("title").text().as_string()).find(c.regionTitle), std::string::npos);
       }
+    }
+    if (c.note != nullptr) {
+      bool said = false;
+      for (const auto& t : doc.select_nodes("//*[@id='condition-1']//*[local-name()='text']")) {
+        said = said || std::string(t.node().text().as_string()).find(c.note) != std::string::npos;
+      }
+      EXPECT_TRUE(said) << c.note;
     }
     // A lightness tolerance is marked on the ΔL* strip of its condition.
     if (c.samples == 300) {
