@@ -139,20 +139,27 @@ def test_distributed_cluster_gives_the_in_process_numbers():
                                        direct.statistics[key][field], rtol=1e-12)
 
 
-def test_hyperspectral_example_writes_lab_and_delta_e(tmp_path):
+@pytest.mark.parametrize("store", ["envi", "zarr"])
+def test_hyperspectral_example_writes_lab_and_delta_e(tmp_path, store):
     import spectral
     import zarr
-    cube = np.fromfunction(smooth_cube, (40, 30, 31)) / 100.0  # fractions, as cameras give
-    header = str(tmp_path / "cube.hdr")
-    spectral.envi.save_image(header, cube.astype(np.float32), dtype=np.float32,
-                             metadata={"wavelength": [str(w) for w in BANDS]})
+    cube = (np.fromfunction(smooth_cube, (40, 30, 31)) / 100.0).astype(np.float32)  # fractions
+    if store == "envi":
+        source = str(tmp_path / "cube.hdr")
+        spectral.envi.save_image(source, cube, dtype=np.float32,
+                                 metadata={"wavelength": [str(w) for w in BANDS]})
+    else:
+        source = str(tmp_path / "cube.zarr")
+        array = zarr.open_array(source, mode="w", shape=cube.shape, chunks=(8, 8, 31),
+                                dtype=np.float32)
+        array[:] = cube
+        array.attrs["wavelengths"] = BANDS.tolist()
     out = str(tmp_path / "out.zarr")
     example = os.path.join(os.path.dirname(__file__), "..", "examples", "hyperspectral.py")
-    run = subprocess.run([sys.executable, example, header, out, "--pixel", "3,4", "--scale",
+    run = subprocess.run([sys.executable, example, source, out, "--pixel", "3,4", "--scale",
                           "fraction", "--chunk", "16"], capture_output=True, text=True)
     assert run.returncode == 0, run.stderr
-    stored = cube.astype(np.float32).astype(np.float64)
-    lab = tintrate.sd_to_Lab(stored, BANDS, scale="fraction")
+    lab = tintrate.sd_to_Lab(cube.astype(np.float64), BANDS, scale="fraction")
     group = zarr.open_group(out, mode="r")
     assert_same(group["Lab"][:], lab)
     assert_same(group["dE00"][:], tintrate.delta_E(lab[3, 4], lab))
