@@ -37,15 +37,6 @@ const char* const kUserIlluminantFile = "UserIlluminant";
 
 TintrateControl& facade() { return *TintrateControl::getTintrateControl(); }
 
-void emit(const std::string& text, const std::string& path) {
-  if (path.empty() || path == "-") {
-    std::cout << text << std::flush;
-    if (!std::cout) throw OutputError("cannot write to standard output");
-    return;
-  }
-  writeFileAtomically(path, text);
-}
-
 void parseCmc(const std::string& text, float& l, float& c) {
   const std::size_t colon = text.find(':');
   double dl = 0.0, dc = 0.0;
@@ -84,16 +75,19 @@ DeltaEFactors deltaEFactors() {
 
 int report(const Report& result, const ReportOptions& options, Format format) {
   const std::string text = writeReport(result, format);
+  // Every output is written before any replaces what was there.
+  OutputSet outputs;
   if (!options.svg.empty() || !options.html.empty()) {
     PlotSink plots(deltaEFactors());
     HtmlSink html(deltaEFactors());
     replay(result, {&plots, &html});
     if (!options.svg.empty() && plots.data()) {
-      writeFileAtomically(options.svg, renderSvgDocument(*plots.data()));
+      outputs.add(options.svg).write(renderSvgDocument(*plots.data()));
     }
-    if (!options.html.empty()) writeFileAtomically(options.html, html.page());
+    if (!options.html.empty()) outputs.add(options.html).write(html.page());
   }
-  emit(text, options.output);
+  outputs.add(options.output).write(text);
+  outputs.commitAll();
   return 0;
 }
 
@@ -394,13 +388,19 @@ int runIlluminantSet(const std::string& slotText, const std::string& name,
   TintrateControl& control = facade();
 
   const std::string path = executableFolder() + kUserIlluminantFile;
-  control.setUserIlluminant(slot, name, spd.data());
+  bool converted = false;
+  const std::string stored = validUtf8(name, &converted);
+  if (converted) {
+    std::cerr << "tintrate: note: the illuminant's name is not UTF-8; it is read as "
+                 "Windows-1252: \"" << stored << "\"\n";
+  }
+  control.setUserIlluminant(slot, stored, spd.data());
   if (!control.lastUserIlluminantSaved()) {
     throw OutputError("the user illuminant could not be saved to " + path +
                       " (is the folder writable and the file readable?)");
   }
   std::cout << "User illuminant " << slot << " (illuminant id " << kFirstUserIlluminant + slot - 1
-            << ") is now \"" << name << "\", saved in " << path << "\n";
+            << ") is now \"" << stored << "\", saved in " << path << "\n";
   return 0;
 }
 

@@ -1,55 +1,206 @@
 #include "OutputFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <iostream>
 
 #include "Errors.h"
+#include "TextInput.h"
 
 namespace tintrate::cli {
 
-void writeFileAtomically(const std::string& path, const std::string& content) {
-  std::vector<char> temporary(path.begin(), path.end());
-  const std::string suffix = ".tmpXXXXXX";
-  temporary.insert(temporary.end(), suffix.begin(), suffix.end());
-  temporary.push_back('\0');
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    throw OutputError("cannot write " + path + ": " + std::strerror(errno));
+namespace {
+
+constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+constexpr int kMaxLinks = 40;  // symbolic links followed before giving up (as the kernel does)
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a chain of symbolic links ends at (which may not exist yet).
+std::string followLinks(const std::string& path, const std::string& name) {
+  std::string current = path;
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    std::vector<char> target(static_cast<std::size_t>(PATH_MAX) + 1);
+    const ssize_t n = ::readlink(current.c_str(), target.data(), target.size() - 1);
+    if (n < 0) {
+      throw OutputError("cannot write " + validUtf8(name) + ": " + std::strerror(errno));
+    }
+    const std::string link(target.data(), static_cast<std::size_t>(n));
+    current = !link.empty() && link.front() == '/' ? link : folderOf(current) + "/" + link;
   }
-  const auto fail = [&](const char* what) {
-    const std::string reason = std::strerror(errno);
-    ::close(fd);
-    ::unlink(temporary.data());
-    throw OutputError("cannot write " + path + ": " + what + ": " + reason);
-  };
-  // mkstemp creates the file for its owner only; give it the permissions of a new file.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd, static_cast<mode_t>(0666) & ~mask) != 0) fail("fchmod");
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+  throw OutputError("cannot write " + validUtf8(name) + ": too many levels of symbolic links");
+}
+
+// 0, or the errno of the failed write.
+int writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail("write");
-    written += static_cast<std::size_t>(n);
+    if (n <= 0) return n < 0 ? errno : EIO;
+    text.remove_prefix(static_cast<std::size_t>(n));
   }
-  if (::fsync(fd) != 0) fail("fsync");
-  if (::close(fd) != 0) {
-    const std::string reason = std::strerror(errno);
-    ::unlink(temporary.data());
-    throw OutputError("cannot write " + path + ": " + reason);
+  return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<OutputFile> OutputFile::open(const std::string& path) {
+  std::unique_ptr<OutputFile> out(new OutputFile());
+  out->m_buffer.reserve(kBufferSize);
+  if (path.empty() || path == "-") {
+    out->m_name = "standard output";
+    // What the tool wrote through std::cout must come first.
+    std::cout.flush();
+    std::fflush(stdout);
+    out->m_fd = STDOUT_FILENO;
+    return out;
   }
-  if (std::rename(temporary.data(), path.c_str()) != 0) {
-    const std::string reason = std::strerror(errno);
-    ::unlink(temporary.data());
-    throw OutputError("cannot write " + path + ": " + reason);
+  out->m_name = path;
+  out->m_destination = followLinks(path, path);
+  struct stat info {};
+  const bool exists = ::stat(out->m_destination.c_str(), &info) == 0;
+  if (exists && S_ISDIR(info.st_mode)) out->fail("it is a folder", EISDIR);
+  if (exists && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
+    out->m_fd = ::open(out->m_destination.c_str(), O_WRONLY | O_CLOEXEC);
+    if (out->m_fd < 0) out->fail("open", errno);
+    out->m_ownsFd = true;
+    return out;
   }
+  if (exists && !S_ISREG(info.st_mode)) {
+    out->fail("it is neither a file, a FIFO nor a character device", EINVAL);
+  }
+  const std::string folder = folderOf(out->m_destination);
+  const std::string base = out->m_destination.substr(out->m_destination.find_last_of('/') + 1);
+  std::string pattern = folder + "/." + base + ".tmpXXXXXX";
+  std::vector<char> temporary(pattern.begin(), pattern.end());
+  temporary.push_back('\0');
+  out->m_fd = ::mkstemp(temporary.data());
+  if (out->m_fd < 0) out->fail("cannot create a file in " + validUtf8(folder), errno);
+  out->m_ownsFd = true;
+  out->m_temporary = temporary.data();
+  // mkstemp creates the file for its owner only: give it the old file's permissions, or those
+  // of a new file.
+  mode_t mode = 0;
+  if (exists) {
+    mode = info.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = static_cast<mode_t>(0666) & ~mask;
+  }
+  if (::fchmod(out->m_fd, mode) != 0) out->fail("fchmod", errno);
+  return out;
+}
+
+OutputFile::~OutputFile() {
+  if (m_ownsFd && m_fd >= 0) ::close(m_fd);
+  if (!m_committed && !m_temporary.empty()) ::unlink(m_temporary.c_str());
+}
+
+void OutputFile::fail(const std::string& what, int error) {
+  if (m_ownsFd && m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
+  m_temporary.clear();
+  throw OutputError("cannot write " + validUtf8(m_name) + ": " + what + ": " +
+                    std::strerror(error));
+}
+
+void OutputFile::flushBuffer() {
+  if (m_buffer.empty()) return;
+  if (m_fd < 0) throw OutputError("cannot write " + validUtf8(m_name) + ": it is closed");
+  if (const int error = writeAll(m_fd, m_buffer); error != 0) fail("write", error);
+  m_buffer.clear();
+}
+
+void OutputFile::write(std::string_view text) {
+  if (m_buffer.size() + text.size() > kBufferSize) flushBuffer();
+  if (text.size() >= kBufferSize) {
+    m_buffer.assign(text);
+    flushBuffer();
+    return;
+  }
+  m_buffer.append(text);
+}
+
+void OutputFile::commit() {
+  if (m_committed) return;
+  flushBuffer();
+  if (m_temporary.empty()) {
+    // Written directly. A regular file behind standard output is flushed to the disk too; a
+    // pipe or a terminal has nothing to flush.
+    struct stat info {};
+    if (::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode) && ::fsync(m_fd) != 0 &&
+        errno != EINVAL) {
+      fail("fsync", errno);
+    }
+    if (m_ownsFd && ::close(m_fd) != 0) {
+      m_fd = -1;
+      fail("close", errno);
+    }
+    m_fd = -1;
+    m_committed = true;
+    return;
+  }
+  if (::fsync(m_fd) != 0) fail("fsync", errno);
+  const int fd = m_fd;
+  m_fd = -1;
+  if (::close(fd) != 0) fail("close", errno);
+  if (std::rename(m_temporary.c_str(), m_destination.c_str()) != 0) fail("rename", errno);
+  m_temporary.clear();
+  m_committed = true;
+  // The rename itself reaches the disk with the folder.
+  const int folder = ::open(folderOf(m_destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+}
+
+OutputFile& OutputSet::add(const std::string& path) {
+  m_files.push_back(OutputFile::open(path));
+  return *m_files.back();
+}
+
+void OutputSet::commitAll() {
+  for (const auto& file : m_files) file->commit();
+}
+
+void writeFileAtomically(const std::string& path, const std::string& content) {
+  const auto out = OutputFile::open(path);
+  out->write(content);
+  out->commit();
+}
+
+void finishStandardOutput() {
+  // std::cout writes through stdout's buffer: its flush flushes that buffer, and a failure
+  // there leaves its errno.
+  errno = 0;
+  std::cout.flush();
+  int error = errno;
+  const bool lost = !std::cout.good() || std::ferror(stdout) != 0;
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  if (error == 0) error = errno;
+  if (!lost && flushed) return;
+  std::cout.clear();
+  std::clearerr(stdout);
+  // An earlier failed flush leaves no reliable errno behind.
+  throw OutputError(std::string("cannot write to standard output: ") +
+                    (error != 0 ? std::strerror(error)
+                                : "part of the output was lost (is the disk full?)"));
 }
 
 }  // namespace tintrate::cli

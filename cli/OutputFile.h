@@ -1,13 +1,68 @@
-// Output files written whole or not at all: the text goes to a temporary file in the same
-// folder, which is then renamed over the destination.
+// Output files that respect what is there. A destination is written the way its kind asks:
+// - a regular file (or a name not yet taken) through a temporary file in the same folder that
+//   is renamed over it on commit, so a reader never sees half a file and a failed run leaves
+//   the old content (the old file's permissions are kept);
+// - a symbolic link is followed, and its final target is replaced that way in the target's
+//   folder, so the link stays a link;
+// - a FIFO, a character device (/dev/null, a terminal) or standard output ("-") is written
+//   directly: there is nothing to rename.
+// Every write error, including one on standard output (a full disk, /dev/full), throws
+// OutputError with the destination's name.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tintrate::cli {
 
-/// Writes `content` to `path` through a temporary file and rename(). Throws OutputError; on
-/// failure the destination is left as it was and no temporary file remains.
+class OutputFile {
+ public:
+  /// Opens the destination `path` ("-" or empty: standard output). Throws OutputError.
+  static std::unique_ptr<OutputFile> open(const std::string& path);
+  /// A destination that is not committed is abandoned: its temporary file is removed.
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  /// Appends text (buffered). Throws OutputError.
+  void write(std::string_view text);
+  /// Writes what is buffered, flushes the file to the disk and renames the temporary file over
+  /// the destination. Throws OutputError, leaving the destination as it was.
+  void commit();
+  /// The name used in messages.
+  const std::string& name() const { return m_name; }
+
+ private:
+  OutputFile() = default;
+  void flushBuffer();
+  [[noreturn]] void fail(const std::string& what, int error);
+
+  std::string m_name;         // as the user gave it
+  std::string m_destination;  // the file finally written (a symbolic link's target)
+  std::string m_temporary;    // empty when written directly
+  int m_fd = -1;
+  bool m_ownsFd = false;
+  bool m_committed = false;
+  std::string m_buffer;
+};
+
+/// Opens every destination of one run, then commits them together: a run that fails before
+/// commitAll() leaves none of its outputs behind.
+class OutputSet {
+ public:
+  OutputFile& add(const std::string& path);
+  void commitAll();
+
+ private:
+  std::vector<std::unique_ptr<OutputFile>> m_files;
+};
+
+/// `content` written to `path` as OutputFile does. Throws OutputError.
 void writeFileAtomically(const std::string& path, const std::string& content);
+
+/// Flushes standard output; throws OutputError when anything written to it was lost.
+void finishStandardOutput();
 
 }  // namespace tintrate::cli

@@ -6,6 +6,7 @@
 
 #include "Commands.h"
 #include "Errors.h"
+#include "OutputFile.h"
 
 namespace {
 
@@ -31,6 +32,10 @@ void addReportOptions(CLI::App* command, tintrate::cli::ReportOptions& options) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Standard output is kept in one large buffer, so that a write error shows up, with its
+  // reason, when it is flushed at the end.
+  static char outputBuffer[1 << 16];
+  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   CLI::App app{"tintrate: colour-QC comparisons of reflectance spectra and colour values"};
   app.require_subcommand(1);
   app.set_version_flag("--version", "tintrate 1.0.0");
@@ -113,12 +118,16 @@ int main(int argc, char** argv) {
   }
 
   try {
-    if (*demoCommand) return tintrate::cli::runDemo(demo);
-    if (*compareCommand) return tintrate::cli::runCompare(compare);
-    if (*itemsCommand) return tintrate::cli::runItems(itemsFormat);
-    if (*convertCommand) return tintrate::cli::runConvert(convert);
-    if (*setCommand) return tintrate::cli::runIlluminantSet(slot, name, file);
-    if (*listCommand) return tintrate::cli::runIlluminantList(listFormat);
+    int status = kExitUsage;
+    if (*demoCommand) status = tintrate::cli::runDemo(demo);
+    if (*compareCommand) status = tintrate::cli::runCompare(compare);
+    if (*itemsCommand) status = tintrate::cli::runItems(itemsFormat);
+    if (*convertCommand) status = tintrate::cli::runConvert(convert);
+    if (*setCommand) status = tintrate::cli::runIlluminantSet(slot, name, file);
+    if (*listCommand) status = tintrate::cli::runIlluminantList(listFormat);
+    // Whatever a command printed must have reached standard output (a full disk, /dev/full).
+    tintrate::cli::finishStandardOutput();
+    return status;
   } catch (const tintrate::cli::InputError& e) {
     std::cerr << "tintrate: " << e.what() << "\n";
     return kExitUsage;
