@@ -262,6 +262,9 @@ class CsvParser final : public FormatParser {
     record.line = m_firstDataLine;
     record.values = std::move(m_specimenValues[m_nextColumn]);
     std::fill(m_header.columns.begin(), m_header.columns.end(), static_cast<int>(c) + 1);
+    for (std::size_t i = 0; i < m_header.wavelengths.size(); ++i) {
+      m_header.columnNames[i] = record.name + " at " + formatShortest(m_header.wavelengths[i]) + " nm";
+    }
     ++m_nextColumn;
     return true;
   }

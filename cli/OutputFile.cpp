@@ -135,8 +135,8 @@ void OutputFile::write(std::string_view text) {
   m_buffer.append(text);
 }
 
-void OutputFile::commit() {
-  if (m_committed) return;
+void OutputFile::prepare() {
+  if (m_prepared) return;
   flushBuffer();
   if (m_temporary.empty()) {
     // Written directly. A regular file behind standard output is flushed to the disk too; a
@@ -150,23 +150,31 @@ void OutputFile::commit() {
       m_fd = -1;
       fail("close", errno);
     }
+  } else {
+    if (::fsync(m_fd) != 0) fail("fsync", errno);
+    const int fd = m_fd;
     m_fd = -1;
-    m_committed = true;
-    return;
+    if (::close(fd) != 0) fail("close", errno);
   }
-  if (::fsync(m_fd) != 0) fail("fsync", errno);
-  const int fd = m_fd;
   m_fd = -1;
-  if (::close(fd) != 0) fail("close", errno);
-  if (std::rename(m_temporary.c_str(), m_destination.c_str()) != 0) fail("rename", errno);
-  m_temporary.clear();
-  m_committed = true;
-  // The rename itself reaches the disk with the folder.
-  const int folder = ::open(folderOf(m_destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
+  m_prepared = true;
+}
+
+void OutputFile::commit() {
+  if (m_committed) return;
+  prepare();
+  if (!m_temporary.empty()) {
+    if (std::rename(m_temporary.c_str(), m_destination.c_str()) != 0) fail("rename", errno);
+    m_temporary.clear();
+    // The rename itself reaches the disk with the folder.
+    const int folder =
+        ::open(folderOf(m_destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      ::fsync(folder);
+      ::close(folder);
+    }
   }
+  m_committed = true;
 }
 
 OutputFile& OutputSet::add(const std::string& path) {
@@ -175,6 +183,7 @@ OutputFile& OutputSet::add(const std::string& path) {
 }
 
 void OutputSet::commitAll() {
+  for (const auto& file : m_files) file->prepare();
   for (const auto& file : m_files) file->commit();
 }
 

@@ -28,8 +28,11 @@ class OutputFile {
 
   /// Appends text (buffered). Throws OutputError.
   void write(std::string_view text);
-  /// Writes what is buffered, flushes the file to the disk and renames the temporary file over
-  /// the destination. Throws OutputError, leaving the destination as it was.
+  /// Writes what is buffered and flushes it to the disk; everything that can fail but the
+  /// rename. Throws OutputError, leaving the destination as it was.
+  void prepare();
+  /// prepare(), then renames the temporary file over the destination. Throws OutputError,
+  /// leaving the destination as it was.
   void commit();
   /// The name used in messages.
   const std::string& name() const { return m_name; }
@@ -44,12 +47,13 @@ class OutputFile {
   std::string m_temporary;    // empty when written directly
   int m_fd = -1;
   bool m_ownsFd = false;
+  bool m_prepared = false;
   bool m_committed = false;
   std::string m_buffer;
 };
 
-/// Opens every destination of one run, then commits them together: a run that fails before
-/// commitAll() leaves none of its outputs behind.
+/// Opens every destination of one run, then commits them together: every one is written and
+/// flushed before the first is renamed, so a run that fails leaves none of its outputs behind.
 class OutputSet {
  public:
   OutputFile& add(const std::string& path);

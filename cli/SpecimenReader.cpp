@@ -221,9 +221,6 @@ bool SpecimenReader::read(SpecimenBlock& block, std::size_t capacity) {
           if (m_options.fraction && !m_scaleStated && asPercent >= kLowestPercent &&
               asPercent <= kHighestPercent) {
             hint = "; the values look like percent: drop --fraction";
-          } else if (!m_options.fraction && !m_scaleStated && m_toPercent == 1.0 &&
-                     asPercent > kHighestPercent) {
-            hint = "; is the file on another scale?";
           } else if (m_scaleStated) {
             hint = " on the file's own scale (" + header.scaleStatement + ")";
           }
