@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,7 @@ class Comparison {
     double* o = out.mutable_data();
     {
       py::gil_scoped_release release;
+      const std::lock_guard<std::mutex> lock(m_busy);  // one caller at a time per batch object
       if (width == BatchComparison::kSpectrumPoints) {
         m_batch->compareSpectra(standard.data(), samples.data(), n, o, t);
       } else {
@@ -79,16 +81,19 @@ class Comparison {
   /// The standard's own values of the items.
   Array standardValues(const Array& standard) {
     const std::size_t width = standard.ndim() == 1 ? static_cast<std::size_t>(standard.shape(0)) : 0;
+    if (width != BatchComparison::kSpectrumPoints && width != BatchComparison::kTristimulusPoints) {
+      throw py::value_error("the standard must hold 43 reflectances or X, Y, Z");
+    }
     const std::size_t columns = m_batch->itemCount();
     Array out = newValues(columns);
     if (columns == 0) return out;
     double* o = out.mutable_data();
+    py::gil_scoped_release release;
+    const std::lock_guard<std::mutex> lock(m_busy);
     if (width == BatchComparison::kSpectrumPoints) {
       m_batch->standardSpectrumValues(standard.data(), o);
-    } else if (width == BatchComparison::kTristimulusPoints) {
-      m_batch->standardTristimulusValues(standard.data(), o);
     } else {
-      throw py::value_error("the standard must hold 43 reflectances or X, Y, Z");
+      m_batch->standardTristimulusValues(standard.data(), o);
     }
     for (std::size_t i = 0; i < columns; ++i) o[i] = toPython(o[i]);
     return out;
@@ -96,6 +101,7 @@ class Comparison {
 
  private:
   std::unique_ptr<BatchComparison> m_batch;
+  std::mutex m_busy;
 };
 
 /// The catalogue: (code, short name, name, decimal places, listed) per entry, in list order.

@@ -140,3 +140,16 @@ def test_dominant_wavelength_is_the_librarys_item(rng):
     wavelength, purity = tintrate.dominant_wavelength(xyz, observer=2, illuminant="C")
     expected = library_compare(xyz[0], xyz, 2, [2], [13051, 13052])
     assert_same(np.column_stack([wavelength, purity]), expected)
+
+
+def test_python_threads_may_share_a_comparison(rng):
+    from concurrent.futures import ThreadPoolExecutor
+
+    from tintrate._comparison import Comparison
+    shared = Comparison(["ΔE00", "L*", "WI CIE"], 10, ["D65", "A"])
+    blocks = [random_spectra(rng, 2000) for _ in range(8)]
+    expected = [shared.values(b[0], b, threads=2)[0] for b in blocks]
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        got = list(pool.map(lambda b: shared.values(b[0], b, threads=2)[0], blocks * 3))
+    for i, values in enumerate(got):
+        assert_same(values, expected[i % len(blocks)])
