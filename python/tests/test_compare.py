@@ -121,6 +121,8 @@ INDEX_CASES = [
     # (function, method, catalogue code(s))
     (tintrate.whiteness, "CIE", [2201]),
     (tintrate.whiteness, "Hunter", [2203]),
+    (tintrate.whiteness, "Berger 1959", [2206]),
+    (tintrate.whiteness, "ASTM E313", [2209]),
     (tintrate.tint, "CIE", [2601]),
     (tintrate.yellowness, "ASTM D1925", [2301]),
     (tintrate.yellowness, "ASTM E313", [2304]),

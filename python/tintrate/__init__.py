@@ -306,7 +306,13 @@ _YELLOWNESS = {"ASTM D1925": 2301, "ASTM E313-73": 2302, "ASTM E313": 2304,
                "DIN 6167 (C)": 2305, "DIN 6167 (D65)": 2306}
 
 
+# The method names with the year of the formula, as the field also writes them.
+_METHOD_YEARS = {"CIE 2004": "CIE", "Berger 1959": "Berger", "Taube 1960": "Taube",
+                 "Stensby 1968": "Stensby", "ASTM E313-96": "ASTM E313"}
+
+
 def _index(kind, table, XYZ, method, observer, illuminant, threads, codes=None):
+    method = _METHOD_YEARS.get(method, method)
     if method not in table:
         raise ValueError(f"unknown {kind} method {method!r}; known: {', '.join(table)}")
     wanted = [table[method]] if codes is None else codes
