@@ -90,12 +90,12 @@ def median_time(function, rounds):
     return statistics.median(times)
 
 
-def cpp_time(program, operation, data, count, repeats):
+def cpp_time(program, operation, data, count, repeats, threads=1):
     with tempfile.TemporaryFile() as f:
         f.write(np.ascontiguousarray(data, dtype=np.float64).tobytes())
         f.seek(0)
-        out = subprocess.run([program, operation, str(count), str(repeats)], stdin=f,
-                             capture_output=True, text=True, check=True)
+        out = subprocess.run([program, operation, str(count), str(repeats), str(threads)],
+                             stdin=f, capture_output=True, text=True, check=True)
     return float(out.stdout)
 
 
@@ -196,11 +196,18 @@ def main():
     }, rounds)
 
     thread_counts = sorted({t for t in (1, 2, 4, 8, cores) if t <= cores})
-    scaling = interleaved({
-        (kind, t): (lambda t=t, kind=kind: median_time(
-            (lambda: tintrate.sd_to_Lab(spectra, threads=t)) if kind == "lab" else
-            (lambda: tintrate.delta_E(lab1, lab2, threads=t)), repeats))
-        for kind in ("lab", "de") for t in thread_counts}, rounds)
+    measures = {}
+    for t in thread_counts:
+        measures[("lab", t)] = lambda t=t: median_time(
+            lambda: tintrate.sd_to_Lab(spectra, threads=t), repeats)
+        measures[("de", t)] = lambda t=t: median_time(
+            lambda: tintrate.delta_E(lab1, lab2, threads=t), repeats)
+        # The C++ routines on as many std::threads, side by side: the machine's own scaling.
+        measures[("cpp_lab", t)] = lambda t=t: cpp_time(args.timing_program, "spectra_lab",
+                                                        spectra, count, repeats, t)
+        measures[("cpp_de", t)] = lambda t=t: cpp_time(args.timing_program, "de00", pairs,
+                                                       count, repeats, t)
+    scaling = interleaved(measures, rounds)
 
     lines = [f"# Python package benchmark ({count:,} spectra / pairs, nproc = {cores}, "
              f"median of {rounds} interleaved rounds)", "",
@@ -222,10 +229,13 @@ def main():
     for kind, label, numpy_time in (("lab", "spectra → L*a*b*", one["np_lab"]),
                                     ("de", "ΔE00", one["np_de"])):
         base = scaling[(kind, 1)]
+        cpp_base = scaling[("cpp_" + kind, 1)]
         for t in thread_counts[1:]:
             speedup = base / scaling[(kind, t)]
+            cpp_speedup = cpp_base / scaling[("cpp_" + kind, t)]
             lines.append(row(f"{label}, {t} threads, speed-up over 1 thread "
-                             f"(over numpy: {numpy_time / scaling[(kind, t)]:.1f}×)",
+                             f"(over numpy: {numpy_time / scaling[(kind, t)]:.1f}×; C++ on "
+                             f"{t} std::threads: {cpp_speedup:.2f}×)",
                              scaling[(kind, t)], base, speedup, f"≥ {0.7 * t:.1f}",
                              speedup >= 0.7 * t))
     if not args.skip_dask:
@@ -233,6 +243,9 @@ def main():
         r = times[1] / times[2]
         lines.append(row(f"Dask {cube}×{cube}×31 cube → L*a*b*, 2 workers vs 1", times[2],
                          times[1], r, "≥ 1.6", r >= 1.6))
+    load = os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")
+    lines.append("")
+    lines.append(f"load average at the end: {load:.1f} on {cores} cores")
     print("\n".join(lines))
 
 
