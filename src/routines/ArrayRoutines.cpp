@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "refdata/tables/BuiltinWeightingTables.h"
+#include "routines/ArrayKernels.h"
 #include "routines/DifferenceKernels.h"
 #include "routines/FastMath.h"
 #include "tintrate/CalculateRoutine.h"
@@ -165,12 +166,29 @@ void deltaE94(const double* labTarget, const double* labSample, std::size_t coun
 void deltaE2000(const double* labTarget, const double* labSample, std::size_t count, double kL,
                 double kC, double kH, double* dE) {
   const double k[3] = {static_cast<float>(kL), static_cast<float>(kC), static_cast<float>(kH)};
-  kernelEach(labTarget, labSample, count, dE, [&k](const double* t, const double* s) {
-    // Sample first, as the engine passes the pair.
-    const double Cs = std::sqrt(s[1] * s[1] + s[2] * s[2]);
-    const double Ct = std::sqrt(t[1] * t[1] + t[2] * t[2]);
-    return kernels::deltaE2000(s, t, Cs, Ct, k[0], k[1], k[2]).dE;
-  });
+  // Blocks of pairs in structure-of-arrays form for the vector kernel; an unusable pair enters
+  // as two black colours and leaves as the invalid value.
+  constexpr std::size_t kBlock = 256;
+  double soa[6][kBlock];
+  bool usable[kBlock];
+  const arrays::Block block{soa[0], soa[1], soa[2], soa[3], soa[4], soa[5]};
+  for (std::size_t start = 0; start < count; start += kBlock) {
+    const std::size_t n = count - start < kBlock ? count - start : kBlock;
+    for (std::size_t j = 0; j < n; ++j) {
+      // Sample first, as the engine passes the pair.
+      const double* s = labSample + 3 * (start + j);
+      const double* t = labTarget + 3 * (start + j);
+      usable[j] = usableTriple(t) && usableTriple(s);
+      for (int c = 0; c < 3; ++c) {
+        soa[c][j] = usable[j] ? s[c] : 0.0;
+        soa[3 + c][j] = usable[j] ? t[c] : 0.0;
+      }
+    }
+    arrays::deltaE2000(block, n, k[0], k[1], k[2], dE + start);
+    for (std::size_t j = 0; j < n; ++j) {
+      dE[start + j] = usable[j] ? checked(dE[start + j]) : kInvalidValue;
+    }
+  }
 }
 
 void deltaECMC(const double* labTarget, const double* labSample, std::size_t count, double l,

@@ -100,6 +100,23 @@ inline void de2000Weights(double Lm, double Cm, double hm, double& SL, double& S
   SH = 1 + 0.015 * Cm * de2000HueFunction(c1, s1);
 }
 
+/// CIEDE2000 means C̄′ and h̄′ (h′1 − h′2 given as h12) and the weighting functions SL, SC.
+struct De2000Means {
+  double Cm, hm, SL, SC;
+};
+
+inline De2000Means de2000Means(double L1, double L2, double C1, double C2, double h1, double h2,
+                               double h12) {
+  De2000Means m;
+  const double Lm = (L1 + L2) / 2;
+  m.Cm = (C1 + C2) / 2;
+  m.hm = std::fabs(h12) <= 180 ? (h1 + h2) / 2 : (h1 + h2 + 360) / 2;
+  const double dL50 = (Lm - 50) * (Lm - 50);
+  m.SL = 1 + 0.015 * dL50 / std::sqrt(20 + dL50);
+  m.SC = 1 + 0.045 * m.Cm;
+  return m;
+}
+
 /// The result of CIEDE2000: ΔE00 and the weighted terms (tL, tC, tH), signs of 1 minus 2.
 struct De2000 {
   double dE;
@@ -142,12 +159,8 @@ inline De2000 deltaE2000(const double* lab1, const double* lab2, double Cab1, do
     }
   }
 
-  const double Lm = (L1 + L2) / 2;
-  const double Cm = (C1 + C2) / 2;
-  const double hm = std::fabs(h12) <= 180 ? (h1 + h2) / 2 : (h1 + h2 + 360) / 2;
-  const double dL50 = (Lm - 50) * (Lm - 50);
-  const double SL = 1 + 0.015 * dL50 / std::sqrt(20 + dL50);
-  const double SC = 1 + 0.045 * Cm;
+  const De2000Means m = de2000Means(L1, L2, C1, C2, h1, h2, h12);
+  const double Cm = m.Cm, hm = m.hm, SL = m.SL, SC = m.SC;
   // cos h̄′ and sin h̄′: h̄′ is the direction of the bisector C′2·(a′1, b′1) + C′1·(a′2, b′2) of
   // the two hues (the mean hue plus 180° when they are more than 180° apart points the same
   // way); when the two hues are far apart or a chroma is 0, from h̄′ itself.

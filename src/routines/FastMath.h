@@ -73,22 +73,10 @@ namespace detail {
 
 // atan(k/16) for k = 0 … 16, evaluated and rounded by the compiler.
 inline constexpr double kAtanSixteenths[17] = {
-    std::atan(0.0 / 16),
-    std::atan(1.0 / 16),
-    std::atan(2.0 / 16),
-    std::atan(3.0 / 16),
-    std::atan(4.0 / 16),
-    std::atan(5.0 / 16),
-    std::atan(6.0 / 16),
-    std::atan(7.0 / 16),
-    std::atan(8.0 / 16),
-    std::atan(9.0 / 16),
-    std::atan(10.0 / 16),
-    std::atan(11.0 / 16),
-    std::atan(12.0 / 16),
-    std::atan(13.0 / 16),
-    std::atan(14.0 / 16),
-    std::atan(15.0 / 16),
+    std::atan(0.0 / 16),  std::atan(1.0 / 16),  std::atan(2.0 / 16),  std::atan(3.0 / 16),
+    std::atan(4.0 / 16),  std::atan(5.0 / 16),  std::atan(6.0 / 16),  std::atan(7.0 / 16),
+    std::atan(8.0 / 16),  std::atan(9.0 / 16),  std::atan(10.0 / 16), std::atan(11.0 / 16),
+    std::atan(12.0 / 16), std::atan(13.0 / 16), std::atan(14.0 / 16), std::atan(15.0 / 16),
     std::atan(16.0 / 16)};
 
 // atan(x) for 0 ≤ x ≤ 1: atan(c) + atan((x − c)/(1 + x·c)) with c the nearest k/16, so that the
@@ -100,8 +88,8 @@ inline double atanUnit(double x) {
   const double y2 = y * y;
   const double y4 = y2 * y2;
   // y·(1 − y²/3 + y⁴/5 − y⁶/7 + y⁸/9 − y¹⁰/11), the terms paired to shorten the chain.
-  const double series = y * ((1 - y2 * (1.0 / 3)) + y4 * ((1.0 / 5 - y2 * (1.0 / 7)) +
-                                                            y4 * (1.0 / 9 - y2 * (1.0 / 11))));
+  const double series = y * ((1 - y2 * (1.0 / 3)) +
+                             y4 * ((1.0 / 5 - y2 * (1.0 / 7)) + y4 * (1.0 / 9 - y2 * (1.0 / 11))));
   return kAtanSixteenths[k] + series;
 }
 
@@ -109,18 +97,17 @@ inline double atanUnit(double x) {
 inline constexpr double kSqrt3Over2 = 0.8660254037844386;
 
 // sin(30°·n) for n = 0 … 11; cos(30°·n) is sin(30°·(n + 3)).
-inline constexpr double kSinThirties[12] = {0.0, 0.5, kSqrt3Over2, 1.0, kSqrt3Over2, 0.5, 0.0, -0.5, -kSqrt3Over2, -1.0, -kSqrt3Over2, -0.5};
+inline constexpr double kSinThirties[12] = {0.0, 0.5,  kSqrt3Over2,  1.0,  kSqrt3Over2,  0.5,
+                                            0.0, -0.5, -kSqrt3Over2, -1.0, -kSqrt3Over2, -0.5};
 
 // sin x and cos x for |x| ≤ π/12 (15°) by their Taylor series to x¹¹ and x¹² (exact to 1e-19).
 inline void sinCosTwelfth(double x, double& s, double& c) {
   const double x2 = x * x;
   const double x4 = x2 * x2;
   s = x * ((1 - x2 * (1.0 / 6)) +
-           x4 * ((1.0 / 120 - x2 * (1.0 / 5040)) +
-                 x4 * (1.0 / 362880 - x2 * (1.0 / 39916800))));
-  c = (1 - x2 * 0.5) +
-      x4 * ((1.0 / 24 - x2 * (1.0 / 720)) +
-            x4 * ((1.0 / 40320 - x2 * (1.0 / 3628800)) + x4 * (1.0 / 479001600)));
+           x4 * ((1.0 / 120 - x2 * (1.0 / 5040)) + x4 * (1.0 / 362880 - x2 * (1.0 / 39916800))));
+  c = (1 - x2 * 0.5) + x4 * ((1.0 / 24 - x2 * (1.0 / 720)) +
+                             x4 * ((1.0 / 40320 - x2 * (1.0 / 3628800)) + x4 * (1.0 / 479001600)));
 }
 
 }  // namespace detail

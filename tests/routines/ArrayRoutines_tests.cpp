@@ -172,6 +172,29 @@ TEST(ArrayRoutinesTest, UncomputableElementsAreInvalidAndTheOthersAreNot) {
   for (double v : dE) EXPECT_EQ(v, kInvalidValue) << "kE = 0";
 }
 
+// Long arrays are processed in blocks: every element keeps its own result and its own validity,
+// whatever block it falls in and wherever the array ends.
+TEST(ArrayRoutinesTest, LongArraysGiveEachElementItsOwnResult) {
+  const std::size_t n = 601;
+  std::vector<double> targets(3 * n), samples(3 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (int c = 0; c < 3; ++c) {
+      targets[3 * i + c] = kTargets[i % kPairCount][c] + 0.01 * static_cast<double>(i % 7);
+      samples[3 * i + c] = kSamples[(i / 3) % kPairCount][c];
+    }
+  }
+  const std::size_t kBroken[] = {255, 256, 300, 600};
+  for (std::size_t i : kBroken) samples[3 * i + 1] = kInvalidValue;
+  std::vector<double> all(n);
+  tintrate::deltaE2000(targets.data(), samples.data(), n, 1, 1, 1, all.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    double one;
+    tintrate::deltaE2000(&targets[3 * i], &samples[3 * i], 1, 1, 1, 1, &one);
+    EXPECT_EQ(all[i], one) << i;
+  }
+  for (std::size_t i : kBroken) EXPECT_EQ(all[i], kInvalidValue) << i;
+}
+
 TEST(ArrayRoutinesTest, SpectraAgreeWithTheIntegrationAndCielabMembers) {
   double weights[129], white[3];
   ASSERT_TRUE(tintrate::weightingTable(10, 4, weights, white));

@@ -1,0 +1,23 @@
+// Vectorisable kernels of the array routines: blocks of colours in structure-of-arrays form.
+#pragma once
+
+#include <cstddef>
+
+namespace tintrate::arrays {
+
+/// A block of pairs as separate arrays of L*, a*, b* of the first and of the second colours.
+struct Block {
+  const double* L1;
+  const double* a1;
+  const double* b1;
+  const double* L2;
+  const double* a2;
+  const double* b2;
+};
+
+/// CIE 142-2001 ΔE00 of first minus second colour for the n pairs of a block, with parametric
+/// factors kL, kC, kH. Every input must be finite; a result may be NaN only for inputs beyond the
+/// range of colours (the caller maps it to the invalid value).
+void deltaE2000(const Block& in, std::size_t n, double kL, double kC, double kH, double* out);
+
+}  // namespace tintrate::arrays
