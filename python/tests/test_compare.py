@@ -75,6 +75,22 @@ def test_statistics_are_those_of_the_values(tolerance, passed):
         assert stats["pass_percent"] == passed / 4 * 100
 
 
+def test_statistics_follow_the_librarys_definitions():
+    # Two values 50 and 52, one judged passing: the library's own example (sample variance 2,
+    # three standard deviations 3·√2, non-uniformity (1 − 50/52)·100, pass percentage 50).
+    stats = tintrate.summarise(tintrate.moments([50.0, 52.0], tolerance=51.0))
+    np.testing.assert_allclose(
+        [stats["mean"], stats["variance"], stats["three_std"], stats["range"],
+         stats["non_uniformity"], stats["pass_percent"]],
+        [51.0, 2.0, 3.0 * np.sqrt(2.0), 2.0, (1.0 - 50.0 / 52.0) * 100.0, 50.0], rtol=1e-12)
+    assert stats["failed"] == 1
+    single = tintrate.summarise(tintrate.moments([50.0]))
+    assert single["range"] == 0.0
+    assert np.isnan([single["variance"], single["std"], single["non_uniformity"]]).all()
+    halves = tintrate.combine_moments(tintrate.moments([50.0]), tintrate.moments([52.0]))
+    assert tintrate.summarise(halves)["variance"] == stats["variance"]
+
+
 def test_standard_values_and_leading_shapes(rng):
     spectra = random_spectra(rng, 24).reshape(2, 3, 4, 43)
     result = tintrate.compare(spectra[0, 0, 0], spectra, items=["L*", "ΔE00"],

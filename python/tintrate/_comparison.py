@@ -122,7 +122,8 @@ class ComparisonResult(dict):
 
     - ``ids``: key → the library's item id;
     - ``standard``: key → the standard's own value (nan for differences);
-    - ``statistics``: key → count, invalid, mean, std, min, max, range, non_uniformity and,
+    - ``statistics``: key → count, invalid, mean, variance, std, three_std, min, max, range,
+      non_uniformity and,
       with a tolerance, passed, failed and pass_percent.
     """
 

@@ -5,8 +5,9 @@ deviations from that mean, minimum, maximum, the number passing a tolerance and 
 invalid values. Moments of two blocks combine by the pairwise update of Chan, Golub and LeVeque
 (1979), so the statistics of a whole archive are those of all its values at once — never a mean
 of block means. The summary has the library's quantities: count, mean, standard deviation of a
-sample (divided by n − 1), minimum, maximum, range, pass count and percentage, non-uniformity
-(1 − min/max)·100.
+sample (divided by n − 1) and three times it, variance, minimum, maximum, range, pass and fail
+counts and the pass percentage, non-uniformity (1 − min/max)·100; those that need two values
+are nan for fewer.
 """
 
 import numpy as np
@@ -53,16 +54,20 @@ def combine_moments(a, b):
 def summarise(m):
     """The statistics of combined moments."""
     n = m["count"]
-    std = float(np.sqrt(m["m2"] / (n - 1))) if n >= 2 else np.nan
+    variance = m["m2"] / (n - 1) if n >= 2 else np.nan
+    std = float(np.sqrt(variance)) if n >= 2 else np.nan
     out = {
         "count": n,
         "invalid": m["invalid"],
         "mean": m["mean"] if n else np.nan,
+        "variance": variance,
         "std": std,
+        "three_std": 3.0 * std,
         "min": m["min"],
         "max": m["max"],
         "range": m["max"] - m["min"] if n else np.nan,
-        "non_uniformity": (1.0 - m["min"] / m["max"]) * 100.0 if n and m["max"] != 0 else np.nan,
+        "non_uniformity": (1.0 - m["min"] / m["max"]) * 100.0 if n >= 2 and m["max"] != 0
+        else np.nan,
     }
     if m["passed"] is not None:
         out["passed"] = m["passed"]
