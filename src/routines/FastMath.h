@@ -31,7 +31,7 @@ namespace detail {
 // x^(1/3) for 2^-900 ≤ x ≤ 2^900.
 inline double cubeRootMidRange(double x) {
   // A first guess from the exponent bits (about 3 % off), then a Taylor polynomial of
-  // (t³/x)^(−1/3) around 1 (about 1e-7 off) and a Newton step (about 1e-14 off).
+  // (t³/x)^(−1/3) around 1 to u⁸, evaluated in pairs of terms (about 1e-10 off).
   std::uint64_t bits;
   std::memcpy(&bits, &x, sizeof bits);
   const std::uint32_t high = static_cast<std::uint32_t>(bits >> 32);
@@ -40,10 +40,15 @@ inline double cubeRootMidRange(double x) {
   std::memcpy(&t, &guessBits, sizeof t);
   const double invX = 1 / x;
   const double u = t * t * t * invX - 1;
-  t = t * (1 + u * (-1.0 / 3 +
-                    u * (2.0 / 9 + u * (-14.0 / 81 + u * (35.0 / 243 + u * (-91.0 / 729))))));
-  t = t + t * ((x - t * t * t) * invX) * (1.0 / 3);
-  // Last Newton step with the residual x − t³ computed exactly (Dekker's products).
+  const double u2 = u * u;
+  const double u4 = u2 * u2;
+  // (1 + u)^(−1/3) = 1 − u/3 + 2u²/9 − 14u³/81 + 35u⁴/243 − 91u⁵/729 + 728u⁶/6561
+  //                  − 1976u⁷/19683 + 5434u⁸/59049
+  t = t * (((1 - u * (1.0 / 3)) + u2 * (2.0 / 9 - u * (14.0 / 81))) +
+           u4 * (((35.0 / 243 - u * (91.0 / 729)) + u2 * (728.0 / 6561 - u * (1976.0 / 19683))) +
+                 u4 * (5434.0 / 59049)));
+  // A Newton step with the residual x − t³ computed exactly (Dekker's products): about 1e-18 off
+  // before the final rounding.
   double g = kSplitter * t;
   const double tHi = g - (g - t);
   const double tLo = t - tHi;
