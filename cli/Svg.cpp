@@ -568,7 +568,9 @@ std::string planeView(const PlotData& data, std::size_t c, const std::string& id
   std::string region;
   for (std::size_t r = 0; r < condition.regions.size(); ++r) {
     region += (r == 0 ? "" : r == 1 ? " (solid); " : "; ") + condition.regions[r].name + " = " +
-              formatFixed(condition.regions[r].limit, 2) + (contours[r].empty() ? " (not traceable)" : "") +
+              formatFixed(condition.regions[r].limit, 2) + (!contours[r].empty()                 ? ""
+               : condition.regions[r].limit > 0.0 ? " (boundary not reached in the plane)"
+                                                  : " (a single point)") +
               (r > 0 ? " (dashed)" : "");
   }
   svg += text(left, cy, region.empty() ? "no tolerance region under this condition"
