@@ -282,93 +282,121 @@ int runItems(const std::string& formatText) {
   return 0;
 }
 
-int runConvert(const ConvertOptions& options) {
-  const Format format = parseFormat(options.format);
-  const int observer = parseObserver(options.observer);
+namespace {
+
+// The rows of a conversion as the writers take them.
+struct ConvertTable {
   std::vector<std::string> header{""};
   std::vector<std::string> keys;
   std::vector<int> decimals;
   std::vector<std::vector<double>> rows;
   std::vector<std::string> names;
+};
 
-  std::vector<Specimen> spectra;
-  std::array<double, 3> input{};
+// The input of a conversion: the specimens of one file (from spectrum) or three numbers.
+void readConvertInput(const ConvertOptions& options, std::vector<Specimen>& spectra,
+                      std::array<double, 3>& input) {
   if (options.from == "spectrum") {
     if (options.values.size() != 1) throw InputError("convert spectrum: give one file");
     spectra = readSpecimens(options.values.front(), ReadOptions{options.fraction});
     for (const Specimen& s : spectra) {
       if (!s.spectrum) throw InputError(s.origin + ": convert spectrum needs spectral data");
     }
-  } else {
-    if (options.values.size() != 3) {
-      throw InputError("convert " + options.from + ": give three values");
-    }
-    for (std::size_t k = 0; k < 3; ++k) {
-      if (!parseDouble(options.values[k], input[k])) {
-        throw InputError("convert: \"" + options.values[k] + "\" is not a number");
-      }
+    return;
+  }
+  if (options.values.size() != 3) {
+    throw InputError("convert " + options.from + ": give three values");
+  }
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (!parseDouble(options.values[k], input[k])) {
+      throw InputError("convert: \"" + options.values[k] + "\" is not a number");
     }
   }
-  TintrateControl& control = facade();
-  const Illuminant illuminant = resolveIlluminant(control, options.illuminant);
-  control.setObsIll(observer, illuminant.id);
+}
 
+// X, Y, Z (or each spectrum's) with all fifteen values of the quick conversion.
+void quickConversions(TintrateControl& control, const ConvertOptions& options,
+                      const std::array<double, 3>& input, std::vector<Specimen>& spectra,
+                      ConvertTable& t) {
   const auto quick = [&](const std::string& name, std::array<double, 3> xyz) {
     control.setDataForCalculate(xyz.data());
     std::vector<double> values;
     control.getCalculateData(values);
-    rows.push_back(values);
-    names.push_back(name);
+    t.rows.push_back(values);
+    t.names.push_back(name);
   };
-  if (options.from == "xyz" || options.from == "spectrum") {
-    for (const QuickValue& q : kQuickValues) {
-      header.push_back(std::string(q.component) + " (" + q.space + ")");
-      keys.push_back(std::string(q.space) + " " + q.component);
-      decimals.push_back(control.getSignificantFigure(q.decimalsId));
-    }
-    header[0] = options.from == "xyz" ? "" : "specimen";
-    if (options.from == "xyz") quick("", input);
-    for (Specimen& s : spectra) {
-      // The spectrum's X, Y, Z, then the quick conversion of those for all fifteen values.
-      std::vector<double> values = s.spectrum->percent;
-      control.setDataForCalculate(values, 10, s.spectrum->start, s.spectrum->end, 1);
-      std::vector<double> out;
-      control.getCalculateData(out);
-      quick(s.name, {out[0], out[1], out[2]});
-    }
-  } else {
-    double in[3] = {input[0], input[1], input[2]};
-    double xyz[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
-    bool ok = false;
-    if (options.from == "yxy") {
-      ok = control.convertYxyToXYZ(in, xyz);
-    } else if (options.from == "yuv") {
-      ok = control.convertYuvToXYZ(in, xyz);
-    } else if (options.from == "lab") {
-      ok = control.convertLabToXYZ(in, xyz);
-    } else if (options.from == "hlab") {
-      ok = control.convertHLabToXYZ(in, xyz);
-    } else if (options.from == "lch") {
-      Conditions conditions;
-      conditions.observer = observer;
-      conditions.illuminants.push_back(illuminant);
-      applyConditions(control, conditions);
-      ok = control.convertLChToXYZ(in, xyz, 1, observer, illuminant.id);
-    } else {
-      throw InputError("convert: \"" + options.from +
-                       "\" is not one of yxy, lab, lch, hlab, yuv, xyz, spectrum");
-    }
-    if (!ok) {
-      throw InputError("convert " + options.from + ": the values cannot be converted");
-    }
-    header = {"", "X", "Y", "Z"};
-    keys = {"X", "Y", "Z"};
-    decimals = {control.getSignificantFigure(11001), control.getSignificantFigure(11002),
-                control.getSignificantFigure(11003)};
-    rows.push_back({xyz[0], xyz[1], xyz[2]});
-    names.push_back("");
+  for (const QuickValue& q : kQuickValues) {
+    t.header.push_back(std::string(q.component) + " (" + q.space + ")");
+    t.keys.push_back(std::string(q.space) + " " + q.component);
+    t.decimals.push_back(control.getSignificantFigure(q.decimalsId));
   }
-  std::string text = writeRows(header, rows, names, decimals, keys, format);
+  t.header[0] = options.from == "xyz" ? "" : "specimen";
+  if (options.from == "xyz") quick("", input);
+  for (Specimen& s : spectra) {
+    // The spectrum's X, Y, Z, then the quick conversion of those for all fifteen values.
+    std::vector<double> values = s.spectrum->percent;
+    control.setDataForCalculate(values, 10, s.spectrum->start, s.spectrum->end, 1);
+    std::vector<double> out;
+    control.getCalculateData(out);
+    quick(s.name, {out[0], out[1], out[2]});
+  }
+}
+
+// X, Y, Z of three values of another space.
+void conversionToXyz(TintrateControl& control, const ConvertOptions& options, int observer,
+                     const Illuminant& illuminant, const std::array<double, 3>& input,
+                     ConvertTable& t) {
+  double in[3] = {input[0], input[1], input[2]};
+  double xyz[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
+  bool ok = false;
+  if (options.from == "yxy") {
+    ok = control.convertYxyToXYZ(in, xyz);
+  } else if (options.from == "yuv") {
+    ok = control.convertYuvToXYZ(in, xyz);
+  } else if (options.from == "lab") {
+    ok = control.convertLabToXYZ(in, xyz);
+  } else if (options.from == "hlab") {
+    ok = control.convertHLabToXYZ(in, xyz);
+  } else if (options.from == "lch") {
+    Conditions conditions;
+    conditions.observer = observer;
+    conditions.illuminants.push_back(illuminant);
+    applyConditions(control, conditions);
+    ok = control.convertLChToXYZ(in, xyz, 1, observer, illuminant.id);
+  } else {
+    throw InputError("convert: \"" + options.from +
+                     "\" is not one of yxy, lab, lch, hlab, yuv, xyz, spectrum");
+  }
+  if (!ok) {
+    throw InputError("convert " + options.from + ": the values cannot be converted");
+  }
+  t.header = {"", "X", "Y", "Z"};
+  t.keys = {"X", "Y", "Z"};
+  t.decimals = {control.getSignificantFigure(11001), control.getSignificantFigure(11002),
+                control.getSignificantFigure(11003)};
+  t.rows.push_back({xyz[0], xyz[1], xyz[2]});
+  t.names.push_back("");
+}
+
+}  // namespace
+
+int runConvert(const ConvertOptions& options) {
+  const Format format = parseFormat(options.format);
+  const int observer = parseObserver(options.observer);
+  std::vector<Specimen> spectra;
+  std::array<double, 3> input{};
+  readConvertInput(options, spectra, input);
+  TintrateControl& control = facade();
+  const Illuminant illuminant = resolveIlluminant(control, options.illuminant);
+  control.setObsIll(observer, illuminant.id);
+
+  ConvertTable t;
+  if (options.from == "xyz" || options.from == "spectrum") {
+    quickConversions(control, options, input, spectra, t);
+  } else {
+    conversionToXyz(control, options, observer, illuminant, input, t);
+  }
+  std::string text = writeRows(t.header, t.rows, t.names, t.decimals, t.keys, format);
   if (format == Format::kTable) {
     text = "Observer " + std::to_string(observer) + "\xC2\xB0, illuminant " + illuminant.name +
            "\n" + text;

@@ -29,6 +29,74 @@ void addReportOptions(CLI::App* command, tintrate::cli::ReportOptions& options) 
   command->add_option("--cmc", options.cmc, "CMC(l:c) factors, default 2:1")->type_name("L:C");
 }
 
+CLI::App* addCompareCommand(CLI::App& app, tintrate::cli::CompareOptions& compare) {
+  CLI::App* command =
+      app.add_subcommand("compare", "compare samples with a standard (CSV or CGATS files)");
+  command
+      ->add_option("files", compare.files,
+                   "the standard's file (its first specimen is the standard, any others are "
+                   "samples), then the samples' files")
+      ->required()
+      ->type_name("STANDARD SAMPLES...");
+  command->add_option("--observer", compare.observer, "2 or 10 (default: the files' own, else 10)");
+  command
+      ->add_option("--standard", compare.standard,
+                   "the standard is the specimen of this name in the first file (default: its "
+                   "first specimen)")
+      ->type_name("NAME");
+  command
+      ->add_option("--illuminant,-i", compare.illuminants,
+                   "D65, A, C, F2, F11, D50 ... or a user illuminant; up to three (default D65)")
+      ->type_name("NAME");
+  command
+      ->add_option("--items", compare.items,
+                   "short names (NAME for every condition, NAME@N for condition N) or item ids")
+      ->delimiter(',')
+      ->type_name("LIST");
+  command->add_flag("--fraction", compare.fraction, "reflectance given as 0..1");
+  command->add_flag("--check", compare.check, "exit with status 1 when a sample fails");
+  addReportOptions(command, compare.report);
+  return command;
+}
+
+CLI::App* addConvertCommand(CLI::App& app, tintrate::cli::ConvertOptions& convert) {
+  CLI::App* command = app.add_subcommand(
+      "convert",
+      "convert yxy, lab, lch, hlab or yuv values to XYZ, or xyz values or a spectrum file to "
+      "the fifteen values of the quick conversion");
+  command->add_option("from", convert.from, "yxy, lab, lch, hlab, yuv, xyz or spectrum")
+      ->required()
+      ->check(CLI::IsMember({"yxy", "lab", "lch", "hlab", "yuv", "xyz", "spectrum"}));
+  command->add_option("values", convert.values, "three values, or the spectrum's file")->required();
+  command->add_option("--observer", convert.observer, "2 or 10 (default 10)");
+  command->add_option("--illuminant,-i", convert.illuminant, "white point (default D65)");
+  command->add_option("--format", convert.format, "table, csv or json")
+      ->check(CLI::IsMember({"table", "csv", "json"}));
+  command->add_flag("--fraction", convert.fraction, "reflectance given as 0..1");
+  return command;
+}
+
+// The arguments of the user-illuminant commands.
+struct IlluminantArguments {
+  std::string slot, name, file;
+  std::string listFormat = "table";
+  CLI::App* set = nullptr;
+  CLI::App* list = nullptr;
+};
+
+void addIlluminantCommands(CLI::App& app, IlluminantArguments& a) {
+  CLI::App* illuminantCommand = app.add_subcommand("illuminant", "user illuminants");
+  illuminantCommand->require_subcommand(1);
+  a.set = illuminantCommand->add_subcommand(
+      "set", "store 85 values at 5 nm (360-780 nm) from a CSV or CGATS file in a user slot");
+  a.set->add_option("slot", a.slot, "1, 2 or 3")->required();
+  a.set->add_option("name", a.name, "the illuminant's name")->required();
+  a.set->add_option("file", a.file, "CSV or CGATS file")->required();
+  a.list = illuminantCommand->add_subcommand("list", "list the illuminants");
+  a.list->add_option("--format", a.listFormat, "table, csv or json")
+      ->check(CLI::IsMember({"table", "csv", "json"}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,67 +116,15 @@ int main(int argc, char** argv) {
   addReportOptions(demoCommand, demo);
 
   tintrate::cli::CompareOptions compare;
-  CLI::App* compareCommand =
-      app.add_subcommand("compare", "compare samples with a standard (CSV or CGATS files)");
-  compareCommand
-      ->add_option("files", compare.files,
-                   "the standard's file (its first specimen is the standard, any others are "
-                   "samples), then the samples' files")
-      ->required()
-      ->type_name("STANDARD SAMPLES...");
-  compareCommand->add_option("--observer", compare.observer,
-                             "2 or 10 (default: the files' own, else 10)");
-  compareCommand
-      ->add_option("--standard", compare.standard,
-                   "the standard is the specimen of this name in the first file (default: its "
-                   "first specimen)")
-      ->type_name("NAME");
-  compareCommand
-      ->add_option("--illuminant,-i", compare.illuminants,
-                   "D65, A, C, F2, F11, D50 ... or a user illuminant; up to three (default D65)")
-      ->type_name("NAME");
-  compareCommand
-      ->add_option("--items", compare.items,
-                   "short names (NAME for every condition, NAME@N for condition N) or item ids")
-      ->delimiter(',')
-      ->type_name("LIST");
-  compareCommand->add_flag("--fraction", compare.fraction, "reflectance given as 0..1");
-  compareCommand->add_flag("--check", compare.check, "exit with status 1 when a sample fails");
-  addReportOptions(compareCommand, compare.report);
-
+  CLI::App* compareCommand = addCompareCommand(app, compare);
   std::string itemsFormat = "table";
   CLI::App* itemsCommand = app.add_subcommand("items", "list the item catalogue");
   itemsCommand->add_option("--format", itemsFormat, "table, csv or json")
       ->check(CLI::IsMember({"table", "csv", "json"}));
-
   tintrate::cli::ConvertOptions convert;
-  CLI::App* convertCommand = app.add_subcommand(
-      "convert",
-      "convert yxy, lab, lch, hlab or yuv values to XYZ, or xyz values or a spectrum file to "
-      "the fifteen values of the quick conversion");
-  convertCommand->add_option("from", convert.from, "yxy, lab, lch, hlab, yuv, xyz or spectrum")
-      ->required()
-      ->check(CLI::IsMember({"yxy", "lab", "lch", "hlab", "yuv", "xyz", "spectrum"}));
-  convertCommand->add_option("values", convert.values, "three values, or the spectrum's file")
-      ->required();
-  convertCommand->add_option("--observer", convert.observer, "2 or 10 (default 10)");
-  convertCommand->add_option("--illuminant,-i", convert.illuminant, "white point (default D65)");
-  convertCommand->add_option("--format", convert.format, "table, csv or json")
-      ->check(CLI::IsMember({"table", "csv", "json"}));
-  convertCommand->add_flag("--fraction", convert.fraction, "reflectance given as 0..1");
-
-  CLI::App* illuminantCommand = app.add_subcommand("illuminant", "user illuminants");
-  illuminantCommand->require_subcommand(1);
-  std::string slot, name, file;
-  CLI::App* setCommand = illuminantCommand->add_subcommand(
-      "set", "store 85 values at 5 nm (360-780 nm) from a CSV or CGATS file in a user slot");
-  setCommand->add_option("slot", slot, "1, 2 or 3")->required();
-  setCommand->add_option("name", name, "the illuminant's name")->required();
-  setCommand->add_option("file", file, "CSV or CGATS file")->required();
-  std::string listFormat = "table";
-  CLI::App* listCommand = illuminantCommand->add_subcommand("list", "list the illuminants");
-  listCommand->add_option("--format", listFormat, "table, csv or json")
-      ->check(CLI::IsMember({"table", "csv", "json"}));
+  CLI::App* convertCommand = addConvertCommand(app, convert);
+  IlluminantArguments illuminant;
+  addIlluminantCommands(app, illuminant);
 
   try {
     app.parse(argc, argv);
@@ -123,8 +139,10 @@ int main(int argc, char** argv) {
     if (*compareCommand) status = tintrate::cli::runCompare(compare);
     if (*itemsCommand) status = tintrate::cli::runItems(itemsFormat);
     if (*convertCommand) status = tintrate::cli::runConvert(convert);
-    if (*setCommand) status = tintrate::cli::runIlluminantSet(slot, name, file);
-    if (*listCommand) status = tintrate::cli::runIlluminantList(listFormat);
+    if (*illuminant.set) {
+      status = tintrate::cli::runIlluminantSet(illuminant.slot, illuminant.name, illuminant.file);
+    }
+    if (*illuminant.list) status = tintrate::cli::runIlluminantList(illuminant.listFormat);
     // Whatever a command printed must have reached standard output (a full disk, /dev/full).
     tintrate::cli::finishStandardOutput();
     return status;

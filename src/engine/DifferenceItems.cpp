@@ -166,11 +166,9 @@ void answerDifference(EngineContext& e, const Request& rq, const ItemRow& row, i
     e.prepareItemEntry(c, item);
     return answer(rq, record1Value, [](int) { return kInvalidValue; });
   }
-  // An item computed for usable data is read straight from the cache.
+  // A current item is read straight from the cache.
   const EntryState entry = e.cache->entry(c, item);
-  if (!(entry.itemPrepared() && entry.computed(kDifference) && e.bothUsable(c) && alsoUsable)) {
-    compute(c);
-  }
+  if (!isCurrent(entry, kDifference, e.bothUsable(c) && alsoUsable)) compute(c);
   answer(rq, record1Value, [&](int record) { return readDifference(e, row, c, record); });
 }
 

@@ -100,6 +100,13 @@ inline void formDifference(ValueTriple* values) {
   }
 }
 
+/// Whether one side of an entry is current: the data can give it, and it was computed since the
+/// data last changed. The one test of currency: fillEntry uses it, and so do the routes that read
+/// a current entry without running its computation.
+inline bool isCurrent(EntryState entry, int side, bool usable) {
+  return usable && entry.computed(side);
+}
+
 /// The one way a computation fills one side of a cache entry (the entry already prepared):
 ///  1. the data cannot give the side (`usable` false): `invalidate()`, and report true;
 ///  2. the side is up to date: report true;
@@ -112,7 +119,7 @@ bool fillEntry(EntryState entry, int side, bool usable, Invalidate&& invalidate,
     invalidate();
     return true;
   }
-  if (entry.computed(side)) return true;
+  if (isCurrent(entry, side, usable)) return true;
   if (!prerequisite()) {
     invalidate();
     return false;

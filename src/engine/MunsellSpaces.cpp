@@ -126,8 +126,7 @@ void routeMunsell(EngineContext& e, const Request& rq, const ItemRow& row) {
   // straight from the cache.
   const EntryState entry = e.cache->entry(kFirstCondition, base);
   const SpecimenStore& specimen = e.specimens[side];
-  if (!(entry.spacePrepared() && entry.computed(side) && specimen.holdsRecords() &&
-        specimen.dataKind() == kReflectance)) {
+  if (!isCurrent(entry, side, specimen.holdsRecords() && specimen.dataKind() == kReflectance)) {
     e.prepareSpaceEntry(kFirstCondition, base);
     computeMunsell(e, side, base);
   }

@@ -77,19 +77,18 @@ double applyYRule(const EngineContext& e, const Request& rq, Side side, double v
   return v;
 }
 
-// The side's entry of the space is brought up to date unless it is current for usable data.
+// The side's entry of the space (or its difference) is brought up to date unless it is current.
 void bringUpToDate(EngineContext& e, const Request& rq, Side side, int space) {
   const int c = rq.condition;
   const EntryState entry = e.cache->entry(c, space);
   if (rq.code > 0) {
     const SpecimenStore& specimen = e.specimens[side];
-    if (!(entry.spacePrepared() && entry.computed(side) && specimen.holdsRecords() &&
-          specimen.usable(c))) {
+    if (!isCurrent(entry, side, specimen.holdsRecords() && specimen.usable(c))) {
       e.prepareSpaceEntry(c, space);
       computeSide(e, side, space, c);
     }
   } else if (rq.forSample) {
-    if (!(entry.spacePrepared() && entry.computed(kDifference) && e.bothUsable(c))) {
+    if (!isCurrent(entry, kDifference, e.bothUsable(c))) {
       e.prepareSpaceEntry(c, space);
       computeDifference(e, space, c);
     }

@@ -221,61 +221,46 @@ short fail(double* out) {
   return 0;
 }
 
-}  // namespace
-
-short MunsellRoutine::convert(const double* lch, double* out, int flag) const {
-  tintrate::munsell::SearchTrace trace;
-  return convert(lch, out, flag, trace);
-}
-
-short MunsellRoutine::convert(const double* lch, double* out, int flag,
-                              tintrate::munsell::SearchTrace& trace) const {
-  namespace lattice = tintrate::munsell;
-  using lattice::SearchStage;
-  trace = lattice::SearchTrace{};
-  out[0] = out[1] = out[2] = 0.0;
+// Targets, each rounded by truncation toward zero after adding 0.5; false for an input outside
+// the accepted range.
+bool setTargets(const double* lch, Search& s) {
   const double L = lch[0], C = lch[1], h = lch[2];
   if (!std::isfinite(L) || !std::isfinite(C) || !std::isfinite(h) || std::fabs(L) > kMaxInput ||
       std::fabs(C) > kMaxInput || std::fabs(h) > kMaxHueInput) {
-    return fail(out);
+    return false;
   }
-
-  // Targets, each rounded by truncation toward zero after adding 0.5.
-  Search s;
   s.l100 = static_cast<int>(L * 100.0 + 0.5);
   s.c100 = static_cast<int>(C * 100.0 + 0.5);
   const long long code = static_cast<long long>(h * 100.0 * 0.5 + 0.5);
   s.target = static_cast<int>(((code + 2 * kHueCodeCircle) % kHueCodeCircle + kHueCodeCircle) %
                               kHueCodeCircle) +
              kHueCodeOffset;
+  return true;
+}
 
-  // Value: linear in L* between the lightness-table levels, extrapolated below the first level
-  // of the set and above value 9.
-  const bool setC = flag != 0;
+// Value: linear in L* between the lightness-table levels, extrapolated below the first level
+// of the set and above value 9. Sets the two lattice levels around it and returns V.
+double setValueLevels(Search& s, bool setC) {
   int i = setC ? 2 : 6;
   while (s.l100 >= kLightness[i] && i < kLightnessTop) ++i;
   const int lo = i - 1;
   const double phi = static_cast<double>(s.l100 - kLightness[lo]) /
                      static_cast<double>(kLightness[i] - kLightness[lo]);
   s.fraction = static_cast<int>(phi * kFractionScale);
-  const double V = (setC && lo < 5) ? (lo + phi) * 0.2 : (lo - 4) + phi;
-  if (V <= 0.0) return fail(out);
-  out[1] = V;
-  if (s.c100 < kNeutralChroma100) {
-    trace.stage = SearchStage::kNeutral;
-    return 1;
-  }
-
-  const Level* levels = setC ? lattice::kCLevels : lattice::kD65Levels;
+  const Level* levels = setC ? tintrate::munsell::kCLevels : tintrate::munsell::kD65Levels;
   const int first = setC ? 1 : 5;  // lightness-table index of level 1
   s.lower = &levels[lo - first];
   s.upper = &levels[i - first];
   s.rowsLower = s.lower->rows;
   s.rowsUpper = s.upper->rows;
   s.rows = s.rowsLower < s.rowsUpper ? s.rowsLower : s.rowsUpper;
+  return (setC && lo < 5) ? (lo + phi) * 0.2 : (lo - 4) + phi;
+}
 
-  // Initial guess: the column from the hue code, bracketed in row 0; the first row whose chroma
-  // exceeds the target; then the highest row near it whose bracket holds.
+// Initial guess: the column from the hue code, bracketed in row 0; the first row whose chroma
+// exceeds the target; then the highest row near it whose bracket holds. True when that bracket
+// is a node of the lattice (result code 1); `bestRow` and `bestColumn` receive the guess.
+bool initialGuess(Search& s, int& bestRow, int& bestColumn) {
   s.column = (s.target - kHueCodeOffset) / kHueCodesPerColumn;
   s.row = 0;
   hueBracket(s, 0);
@@ -289,7 +274,7 @@ short MunsellRoutine::convert(const double* lch, double* out, int flag,
   const int start = r - 2 > 0 ? r - 2 : 0;
   int c0 = s.column;
   int result = -1;
-  int bestRow = start;
+  bestRow = start;
   int failures = 0;
   for (r = start; r <= s.rowsLower; ++r) {
     s.column = c0;
@@ -304,26 +289,18 @@ short MunsellRoutine::convert(const double* lch, double* out, int flag,
     failures = 0;
     if (b == 1) break;
   }
-  if (result == 1) {
-    trace = {SearchStage::kNode, 0, bestRow, c0};
-    format(bestRow, c0, V, out);
-    return 1;
-  }
+  bestColumn = c0;
+  return result == 1;
+}
 
-  // Walk from the guess, steered by the result codes.
-  s.row = bestRow;
-  s.column = c0;
-  int lastRow = s.row;
-  int lastColumn = s.column;
+// Walk from the guess, steered by the result codes; the number of steps taken when a cell holds
+// the target, or 0 with the last cell tested in (lastRow, lastColumn).
+int walk(Search& s, int& lastRow, int& lastColumn) {
   for (int step = 0; step < kMaxWalkSteps; ++step) {
     lastRow = s.row;
     lastColumn = s.column;
     const int res = cellTest(s, s.row, s.column);
-    if (res > 0) {
-      trace = {SearchStage::kWalk, step + 1, s.row, s.column};
-      format(s.recordedRow, s.recordedColumn, V, out);
-      return 1;
-    }
+    if (res > 0) return step + 1;
     const int m = (-res) % 100;
     if (m % 10 == 1) {
       ++s.column;
@@ -336,16 +313,71 @@ short MunsellRoutine::convert(const double* lch, double* out, int flag,
       --s.row;
     }
   }
+  return 0;
+}
 
-  // The 3 × 3 neighbourhood of the last cell tested.
+// The 3 × 3 neighbourhood of the last cell tested: true with the cell in (row, column) when one
+// holds the target.
+bool searchNeighbourhood(Search& s, int lastRow, int lastColumn, int& row, int& column) {
   for (int c = lastColumn - 1; c <= lastColumn + 1; ++c) {
     for (int rr = lastRow - 1; rr <= lastRow + 1; ++rr) {
       if (cellTest(s, rr, c) > 0) {
-        trace = {SearchStage::kNeighbourhood, kMaxWalkSteps, rr, c};
-        format(s.recordedRow, s.recordedColumn, V, out);
-        return 1;
+        row = rr;
+        column = c;
+        return true;
       }
     }
+  }
+  return false;
+}
+
+}  // namespace
+
+short MunsellRoutine::convert(const double* lch, double* out, int flag) const {
+  tintrate::munsell::SearchTrace trace;
+  return convert(lch, out, flag, trace);
+}
+
+short MunsellRoutine::convert(const double* lch, double* out, int flag,
+                              tintrate::munsell::SearchTrace& trace) const {
+  using tintrate::munsell::SearchStage;
+  trace = tintrate::munsell::SearchTrace{};
+  out[0] = out[1] = out[2] = 0.0;
+  Search s;
+  if (!setTargets(lch, s)) return fail(out);
+
+  const double V = setValueLevels(s, flag != 0);
+  if (V <= 0.0) return fail(out);
+  out[1] = V;
+  if (s.c100 < kNeutralChroma100) {
+    trace.stage = SearchStage::kNeutral;
+    return 1;
+  }
+
+  int bestRow = 0;
+  int bestColumn = 0;
+  if (initialGuess(s, bestRow, bestColumn)) {
+    trace = {SearchStage::kNode, 0, bestRow, bestColumn};
+    format(bestRow, bestColumn, V, out);
+    return 1;
+  }
+
+  s.row = bestRow;
+  s.column = bestColumn;
+  int lastRow = s.row;
+  int lastColumn = s.column;
+  if (const int steps = walk(s, lastRow, lastColumn); steps > 0) {
+    trace = {SearchStage::kWalk, steps, s.row, s.column};
+    format(s.recordedRow, s.recordedColumn, V, out);
+    return 1;
+  }
+
+  int row = 0;
+  int column = 0;
+  if (searchNeighbourhood(s, lastRow, lastColumn, row, column)) {
+    trace = {SearchStage::kNeighbourhood, kMaxWalkSteps, row, column};
+    format(s.recordedRow, s.recordedColumn, V, out);
+    return 1;
   }
   return fail(out);
 }
