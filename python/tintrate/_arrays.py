@@ -25,6 +25,8 @@ def float_array(value, name):
 def rows(value, width, name):
     """(rows of shape (n, width), leading shape) of an array whose last axis has `width` values."""
     array = float_array(value, name)
+    if width < 1:
+        raise ValueError(f"{name} needs at least one value per colour or spectrum")
     if array.ndim == 0 or array.shape[-1] != width:
         raise ValueError(
             f"{name} must have {width} values on its last axis, got shape {array.shape}")
