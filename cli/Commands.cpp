@@ -73,22 +73,32 @@ DeltaEFactors deltaEFactors() {
   return factors;
 }
 
-int report(const Report& result, const ReportOptions& options, Format format) {
-  const std::string text = writeReport(result, format);
+// Runs the comparison into the report file (or standard output) and, with --svg and --html,
+// the picture and the page.
+RunTotals report(TintrateControl& control, const Catalogue& catalogue, const RunSetup& setup,
+                 const std::function<std::string(const std::string&)>& title,
+                 std::vector<std::unique_ptr<SpecimenStream>>& sources,
+                 const ReportOptions& options, Format format) {
+  RunOptions run;
+  run.threads = options.threads;
+  run.summary = !options.noSummary;
+  run.picture = !options.svg.empty() || !options.html.empty();
   // Every output is written before any replaces what was there.
   OutputSet outputs;
-  if (!options.svg.empty() || !options.html.empty()) {
-    PlotSink plots(deltaEFactors());
-    HtmlSink html(deltaEFactors());
-    replay(result, {&plots, &html});
-    if (!options.svg.empty() && plots.data()) {
-      outputs.add(options.svg).write(renderSvgDocument(*plots.data()));
-    }
-    if (!options.html.empty()) outputs.add(options.html).write(html.page());
-  }
-  outputs.add(options.output).write(text);
+  OutputFile* picture = options.svg.empty() ? nullptr : &outputs.add(options.svg);
+  OutputFile* page = options.html.empty() ? nullptr : &outputs.add(options.html);
+  const std::unique_ptr<TextReportSink> writer =
+      makeReportWriter(format, outputs.add(options.output));
+  PlotSink plots(deltaEFactors());
+  HtmlSink html(deltaEFactors());
+  std::vector<ReportSink*> sinks{writer.get()};
+  if (!options.svg.empty()) sinks.push_back(&plots);
+  if (!options.html.empty()) sinks.push_back(&html);
+  const RunTotals totals = runComparison(control, catalogue, setup, title, sources, sinks, run);
+  if (picture != nullptr && plots.data()) picture->write(renderSvgDocument(*plots.data()));
+  if (page != nullptr) page->write(html.page());
   outputs.commitAll();
-  return 0;
+  return totals;
 }
 
 std::string executableFolder() {
@@ -173,10 +183,13 @@ int runDemo(const ReportOptions& options) {
     Spectrum spectrum{kDemoStart, kDemoEnd, {demo.percent.begin(), demo.percent.end()}};
     specimens.push_back({demo.name, "demo", spectrum, std::nullopt});
   }
-  const std::vector<Specimen> samples(specimens.begin() + 1, specimens.end());
-  Report result = runComparison(control, catalogue, setup, specimens.front(), samples);
-  result.title = "Tintrate demo: a tan standard and three batch samples";
-  return report(result, options, format);
+  std::vector<std::unique_ptr<SpecimenStream>> sources;
+  sources.push_back(memoryStream("demo", std::move(specimens)));
+  report(
+      control, catalogue, setup,
+      [](const std::string&) { return "Tintrate demo: a tan standard and three batch samples"; },
+      sources, options, format);
+  return 0;
 }
 
 int runCompare(const CompareOptions& options) {
@@ -185,7 +198,6 @@ int runCompare(const CompareOptions& options) {
   if (options.illuminants.size() > static_cast<std::size_t>(kMaxConditions)) {
     throw InputError("--illuminant: at most three illuminants (conditions 1 to 3)");
   }
-  // Read everything before computing anything.
   const ReadOptions readOptions{options.fraction};
   std::vector<std::unique_ptr<SpecimenReader>> readers;
   for (const std::string& file : options.files) {
@@ -194,21 +206,21 @@ int runCompare(const CompareOptions& options) {
   TintrateControl& control = facade();
   RunSetup setup;
   setup.conditions = chooseConditions(control, readers, options.observer, options.illuminants);
-  const ToXyz toXyz = libraryToXyz(control, setup.conditions.observer,
-                                   setup.conditions.illuminants.front().id);
-  std::vector<Specimen> all;
-  std::size_t inFirstFile = 0;
-  for (const auto& reader : readers) {
-    reader->setToXyz(toXyz);
-    for (Specimen& s : readAllSpecimens(*reader)) all.push_back(std::move(s));
-    if (inFirstFile == 0) inFirstFile = all.size();
-  }
-  if (!options.standard.empty()) moveStandardFirst(all, inFirstFile, options.standard);
-  checkSameGrid(all);
-  if (all.size() < 2) {
-    throw InputError(options.files.front() +
-                     ": a comparison needs a standard and at least one "
-                     "sample; only one specimen was found");
+  const ToXyz toXyz =
+      libraryToXyz(control, setup.conditions.observer, setup.conditions.illuminants.front().id);
+  // The samples stream from the files; a standard chosen by name comes out of the first file,
+  // which is then read whole.
+  std::vector<std::unique_ptr<SpecimenStream>> streams;
+  for (std::size_t f = 0; f < readers.size(); ++f) {
+    readers[f]->setToXyz(toXyz);
+    if (f == 0 && !options.standard.empty()) {
+      std::vector<Specimen> first = readAllSpecimens(*readers[f]);
+      const std::size_t count = first.size();
+      moveStandardFirst(first, count, options.standard);
+      streams.push_back(memoryStream(readers[f]->path(), std::move(first)));
+    } else {
+      streams.push_back(readerStream(std::move(readers[f])));
+    }
   }
   const Catalogue catalogue(control);
   const int conditions = static_cast<int>(setup.conditions.illuminants.size());
@@ -222,13 +234,14 @@ int runCompare(const CompareOptions& options) {
   }
   addTolerances(catalogue, options.report.tolerances, setup);
 
-  const std::vector<Specimen> samples(all.begin() + 1, all.end());
-  Report result = runComparison(control, catalogue, setup, all.front(), samples);
-  result.title = "Comparison with " + all.front().name + " (" +
-                 validUtf8(fileNameOf(options.files.front())) + ")";
-  report(result, options.report, format);
-  return options.check && result.passed != static_cast<int>(result.samples.size()) ? kExitFailure
-                                                                                   : 0;
+  const std::string file = validUtf8(fileNameOf(options.files.front()));
+  const RunTotals totals = report(
+      control, catalogue, setup,
+      [&](const std::string& standard) {
+        return "Comparison with " + standard + " (" + file + ")";
+      },
+      streams, options.report, format);
+  return options.check && totals.passed != totals.samples ? kExitFailure : 0;
 }
 
 int runItems(const std::string& formatText) {
@@ -420,7 +433,8 @@ int runIlluminantSet(const std::string& slotText, const std::string& name,
   const std::string stored = validUtf8(name, &converted);
   if (converted) {
     std::cerr << "tintrate: note: the illuminant's name is not UTF-8; it is read as "
-                 "Windows-1252: \"" << stored << "\"\n";
+                 "Windows-1252: \""
+              << stored << "\"\n";
   }
   control.setUserIlluminant(slot, stored, spd.data());
   if (!control.lastUserIlluminantSaved()) {

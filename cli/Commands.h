@@ -15,6 +15,8 @@ struct ReportOptions {
   std::string html;    ///< HTML report file; empty: none
   std::vector<std::string> tolerances;
   std::string cmc = "2:1";
+  unsigned threads = 0;    ///< worker threads; 0: the machine's cores
+  bool noSummary = false;  ///< no statistics: memory stays constant in the number of samples
 };
 
 struct CompareOptions {

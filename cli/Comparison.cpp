@@ -2,11 +2,15 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <exception>
+#include <thread>
 
 #include "Errors.h"
 #include "Numbers.h"
+#include "tintrate/BatchComparison.h"
 
 namespace tintrate::cli {
 
@@ -17,101 +21,512 @@ constexpr int kStatisticsSet = 1;
 constexpr int kPass = 0;
 constexpr int kFail = 1;
 constexpr int kNotJudged = 3;
-constexpr int kSpectralKind = 1;
-constexpr int kGridPitch = 10;
-constexpr std::size_t kProgressThreshold = 2000;  // samples before progress is shown
-constexpr std::size_t kProgressStep = 100;
-
-// L*, a*, b* and C*, h under condition 1: the picture's coordinates.
-constexpr int kLab1[] = {11101, 11102, 11103};
-constexpr int kLch1[] = {11101, 11202, 11203};
+constexpr std::uint64_t kProgressBytes = std::uint64_t{1} << 24;  // inputs that show progress
+constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 
 // Codes of the default report, in column order.
 constexpr int kDefaultCodes[] = {1101,  1102,  1103,  1202,  1203,  -1101, -1102,
                                  -1103, -1202, -1203, -6000, -6001, -6003};
 constexpr int kMetamerismCode = 2100;
+// The pictures' coordinates, computed after the report's columns when a picture is drawn:
+// L*, a*, b* under each condition, then C*, h under condition 1.
+constexpr int kLabCodes[] = {1101, 1102, 1103};
+constexpr int kChromaHue1[] = {11202, 11203};
 
+std::vector<int> pictureIds(int conditions) {
+  std::vector<int> ids;
+  for (int n = 1; n <= conditions; ++n) {
+    for (const int code : kLabCodes) ids.push_back(kConditionStep * n + code);
+  }
+  ids.insert(ids.end(), std::begin(kChromaHue1), std::end(kChromaHue1));
+  return ids;
+}
+
+// Progress on standard error by bytes read, when it is a terminal and the input is large.
 class Progress {
  public:
-  explicit Progress(std::size_t total)
-      : m_total(total), m_enabled(total > kProgressThreshold && isatty(STDERR_FILENO) != 0) {}
-  void step(std::size_t done) const {
-    if (m_enabled && (done % kProgressStep == 0 || done == m_total)) {
-      std::fprintf(stderr, "\rtintrate: %zu/%zu samples", done, m_total);
-      if (done == m_total) std::fputc('\n', stderr);
-    }
+  explicit Progress(std::uint64_t total)
+      : m_total(total), m_enabled(total >= kProgressBytes && isatty(STDERR_FILENO) != 0) {}
+  void update(std::uint64_t read) {
+    if (!m_enabled) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_last < kProgressInterval) return;
+    m_last = now;
+    std::fprintf(stderr, "\rtintrate: %3d %% of %.1f MB read", percent(read),
+                 static_cast<double>(m_total) / 1e6);
+    m_shown = true;
+  }
+  void finish() {
+    if (m_shown)
+      std::fprintf(stderr, "\rtintrate: 100 %% of %.1f MB read\n",
+                   static_cast<double>(m_total) / 1e6);
   }
 
  private:
-  std::size_t m_total;
+  int percent(std::uint64_t read) const {
+    return m_total == 0 ? 100
+                        : static_cast<int>(std::min<std::uint64_t>(100, 100 * read / m_total));
+  }
+  std::uint64_t m_total;
   bool m_enabled;
+  bool m_shown = false;
+  std::chrono::steady_clock::time_point m_last{};
 };
 
-void enter(TintrateControl& control, bool target, const Specimen& specimen,
-           const Conditions& conditions) {
-  const int tag = 0;
-  if (target)
-    control.clearTargetData();
-  else
-    control.clearSampleData();
-  if (specimen.spectrum) {
-    const Spectrum& s = *specimen.spectrum;
-    if (target) {
-      control.setTargetData(kSpectralKind, kGridPitch, s.start, s.end, tag, s.percent);
-    } else {
-      control.setSampleData(kSpectralKind, kGridPitch, s.start, s.end, tag, s.percent);
+// The tolerances on each column, in the order given.
+struct Criterion {
+  std::vector<std::vector<double>> limits;  // per column
+
+  Criterion(const RunSetup& setup) : limits(setup.items.size()) {
+    for (const Tolerance& t : setup.tolerances) {
+      for (std::size_t i = 0; i < setup.items.size(); ++i) {
+        if (setup.items[i] == t.id) limits[i].push_back(t.limit);
+      }
     }
-    return;
   }
-  const std::vector<double> xyz(specimen.xyz->begin(), specimen.xyz->end());
-  const int condition = 1;
-  const int illuminant = conditions.illuminants.front().id;
-  if (target) {
-    control.setTargetData(condition, conditions.observer, illuminant, tag, xyz);
-  } else {
-    control.setSampleData(condition, conditions.observer, illuminant, tag, xyz);
+  // The judgement of a value against column i's tolerances (the last one given decides).
+  int judgement(std::size_t i, double value) const {
+    int judged = kNotJudged;
+    for (const double limit : limits[i]) {
+      judged = value != kInvalidValue && std::fabs(value) <= limit ? kPass : kFail;
+    }
+    return judged;
+  }
+  // The verdict of one row: whether it passes, and the ids of the tolerances not met.
+  bool verdict(const double* values, const std::vector<int>& ids, std::vector<int>& failed) const {
+    failed.clear();
+    for (std::size_t i = 0; i < limits.size(); ++i) {
+      for (const double limit : limits[i]) {
+        if (!(values[i] != kInvalidValue && std::fabs(values[i]) <= limit))
+          failed.push_back(ids[i]);
+      }
+    }
+    return failed.empty();
+  }
+};
+
+// One block of samples on its way through the pipeline.
+struct Job {
+  const SpecimenStream* source = nullptr;
+  std::size_t first = 0;  // sample number of the block's first specimen
+  SpecimenBlock block;
+  std::vector<std::size_t> bounds;  // worker w takes rows [bounds[w], bounds[w + 1])
+  std::vector<double> results;      // rows × width
+  std::vector<unsigned char> pass;
+  std::vector<std::vector<int>> failed;
+  std::vector<std::string> texts;           // per worker: the formatted rows
+  std::vector<std::string> errors;          // per worker: what went wrong, or empty
+  std::vector<std::array<double, 3>> labs;  // rows × conditions, for the pictures
+};
+
+// What a row holds beyond the report's columns.
+struct RowLayout {
+  std::size_t columns = 0;     // the report's columns
+  std::size_t width = 0;       // values per row
+  std::size_t conditions = 0;  // L*a*b* triples per row; 0 without pictures
+};
+
+// The pictures' values of row r, copied into the job's L*a*b* store.
+void keepLabs(Job& job, std::size_t r, const RowLayout& layout) {
+  if (layout.conditions == 0) return;
+  const double* extra = job.results.data() + r * layout.width + layout.columns;
+  for (std::size_t c = 0; c < layout.conditions; ++c) {
+    job.labs[r * layout.conditions + c] = {extra[3 * c], extra[3 * c + 1], extra[3 * c + 2]};
   }
 }
 
-// Asks the library for `ids` on one side, record 0.
-std::vector<double> ask(TintrateControl& control, bool target, const std::vector<int>& ids) {
-  std::vector<ItemValue> items;
-  items.reserve(ids.size());
-  for (const int id : ids) items.push_back({id, kUnsetValue});
-  const int isTarget = target ? 1 : 0;
-  control.tintrate(isTarget, items);
-  std::vector<double> values;
-  values.reserve(items.size());
-  for (const ItemValue& item : items) {
-    // An id the library does not recognise comes back unchanged: report it as not computable.
-    values.push_back(item.value == kUnsetValue ? kInvalidValue : item.value);
+// The report row of row r of a job.
+ReportRow rowOf(const Job& job, std::size_t r, const RowLayout& layout) {
+  ReportRow row;
+  row.index = job.first + r;
+  row.name = job.block.names[r];
+  const double* values = job.results.data() + r * layout.width;
+  row.values = std::span<const double>(values, layout.columns);
+  if (layout.conditions > 0) {
+    const double* chromaHue = values + layout.columns + 3 * layout.conditions;
+    row.labs = std::span<const std::array<double, 3>>(job.labs.data() + r * layout.conditions,
+                                                      layout.conditions);
+    row.lab = row.labs.front();
+    row.lch = {row.lab[0], chromaHue[0], chromaHue[1]};
   }
-  return values;
+  if (job.block.kind == SpecimenKind::kSpectrum) {
+    const int first = job.source->firstNm();
+    const int last = job.source->lastNm();
+    const double* grid = job.block.valuesOf(r);
+    row.spectrum =
+        std::span<const double>(grid + (first - kGridFirstNm) / kGridStepNm,
+                                static_cast<std::size_t>((last - first) / kGridStepNm + 1));
+    row.spectrumStart = first;
+  }
+  row.pass = job.pass[r] != 0;
+  row.failed = job.failed[r];
+  return row;
 }
 
-SpecimenResult measure(TintrateControl& control, bool target, const Specimen& specimen,
-                       const RunSetup& setup) {
-  SpecimenResult result;
-  result.name = specimen.name;
-  result.values = ask(control, target, setup.items);
-  const std::vector<double> lab =
-      ask(control, target, std::vector<int>(std::begin(kLab1), std::end(kLab1)));
-  const std::vector<double> lch =
-      ask(control, target, std::vector<int>(std::begin(kLch1), std::end(kLch1)));
-  for (std::size_t k = 0; k < 3; ++k) {
-    result.lab[k] = lab[k];
-    result.lch[k] = lch[k];
+// Joins the worker threads of a block, also when the reading thread leaves by an exception.
+class Workers {
+ public:
+  ~Workers() { join(); }
+  template <typename F>
+  void start(std::size_t count, F work) {
+    for (std::size_t w = 0; w < count; ++w) m_threads.emplace_back(work, w);
   }
-  result.labs.push_back(result.lab);
-  for (int condition = 2; condition <= static_cast<int>(setup.conditions.illuminants.size());
-       ++condition) {
-    std::vector<int> ids;
-    for (const int id : kLab1) ids.push_back(id + kConditionStep * (condition - 1));
-    const std::vector<double> more = ask(control, target, ids);
-    result.labs.push_back({more[0], more[1], more[2]});
+  void join() {
+    for (std::thread& t : m_threads) t.join();
+    m_threads.clear();
   }
-  return result;
+
+ private:
+  std::vector<std::thread> m_threads;
+};
+
+class Pipeline {
+ public:
+  Pipeline(TintrateControl& control, const RunSetup& setup, const RunOptions& options,
+           std::vector<std::unique_ptr<SpecimenStream>>& sources,
+           const std::vector<ReportSink*>& sinks)
+      : m_control(control),
+        m_setup(setup),
+        m_options(options),
+        m_sources(sources),
+        m_sinks(sinks),
+        m_criterion(setup),
+        m_columns(setup.items.size()),
+        m_pictureIds(options.picture
+                         ? pictureIds(static_cast<int>(setup.conditions.illuminants.size()))
+                         : std::vector<int>()),
+        m_layout{m_columns, m_columns + m_pictureIds.size(),
+                 options.picture ? setup.conditions.illuminants.size() : 0},
+        m_width(m_layout.width),
+        m_threads(options.threads == 0 ? BatchComparison::defaultThreadCount() : options.threads),
+        m_spectral(sources.front()->kind() == SpecimenKind::kSpectrum) {
+    for (ReportSink* sink : sinks) {
+      if (m_formatter == nullptr) m_formatter = dynamic_cast<TextReportSink*>(sink);
+    }
+    BatchSettings settings;
+    settings.observer = setup.conditions.observer;
+    for (const Illuminant& i : setup.conditions.illuminants) settings.illuminants.push_back(i.id);
+    settings.cmcL = setup.cmcL;
+    settings.cmcC = setup.cmcC;
+    settings.items = setup.items;
+    settings.items.insert(settings.items.end(), m_pictureIds.begin(), m_pictureIds.end());
+    for (unsigned w = 0; w < m_threads; ++w) {
+      m_batches.push_back(std::make_unique<BatchComparison>(settings));
+    }
+    for (const auto& source : sources) m_totalBytes += source->bytesTotal();
+  }
+
+  // Reads the standard (the first specimen of the first source), begins the report and
+  // reports the standard.
+  void readStandard(ReportHeader& header,
+                    const std::function<std::string(const std::string&)>& title) {
+    SpecimenStream& first = *m_sources.front();
+    Job job;
+    if (!first.read(job.block, 1)) throw InputError(first.file(), 0, "the file holds no data");
+    job.source = &first;
+    m_standard.assign(job.block.values.begin(), job.block.values.end());
+    job.results.assign(m_width, kInvalidValue);
+    if (m_spectral) {
+      m_batches.front()->standardSpectrumValues(m_standard.data(), job.results.data());
+    } else {
+      m_batches.front()->standardTristimulusValues(m_standard.data(), job.results.data());
+    }
+    header.title = title(job.block.names.front());
+    for (ReportSink* sink : m_sinks) sink->begin(header);
+    job.pass = {1};
+    job.failed.resize(1);
+    job.labs.resize(m_layout.conditions);
+    keepLabs(job, 0, m_layout);
+    const ReportRow row = rowOf(job, 0, m_layout);
+    for (ReportSink* sink : m_sinks) sink->standard(row);
+    m_next = 1;
+  }
+
+  RunTotals run() {
+    Progress progress(m_totalBytes);
+    if (m_threads <= 1) {
+      Job job;
+      while (fill(job)) {
+        split(job, 1);
+        process(job, 0);
+        consume(job, progress);
+      }
+    } else {
+      Job jobs[2];
+      Workers workers;
+      bool have = fill(jobs[0]);
+      if (have) start(workers, jobs[0]);
+      for (std::size_t k = 0; have; ++k) {
+        Job& current = jobs[k % 2];
+        Job& next = jobs[(k + 1) % 2];
+        const bool haveNext = fill(next);  // while the workers run on `current`
+        workers.join();
+        if (haveNext) start(workers, next);
+        consume(current, progress);  // while the workers run on `next`
+        have = haveNext;
+      }
+    }
+    progress.finish();
+    return m_totals;
+  }
+
+ private:
+  // The next block of specimens of the sources, in order; false after the last.
+  bool fill(Job& job) {
+    for (; m_current < m_sources.size(); ++m_current) {
+      SpecimenStream& source = *m_sources[m_current];
+      if (source.read(job.block, m_options.blockSize)) {
+        job.source = &source;
+        job.first = m_next;
+        m_next += job.block.count;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void split(Job& job, std::size_t workers) {
+    const std::size_t n = job.block.count;
+    job.bounds.resize(workers + 1);
+    for (std::size_t w = 0; w <= workers; ++w) job.bounds[w] = n * w / workers;
+    job.errors.assign(workers, std::string());
+    job.texts.resize(workers);
+    job.results.resize(n * m_width);
+    job.pass.resize(n);
+    job.failed.resize(n);
+    job.labs.resize(n * m_layout.conditions);
+  }
+
+  void start(Workers& workers, Job& job) {
+    const std::size_t count = std::min<std::size_t>(m_threads, job.block.count);
+    split(job, count);
+    workers.start(count, [this, &job](std::size_t w) { process(job, w); });
+  }
+
+  // Compares and formats the rows of worker w (any thread).
+  void process(Job& job, std::size_t w) noexcept {
+    try {
+      const std::size_t from = job.bounds[w], to = job.bounds[w + 1];
+      job.texts[w].clear();
+      const double* samples = job.block.valuesOf(from);
+      double* results = job.results.data() + from * m_width;
+      if (m_spectral) {
+        m_batches[w]->compareSpectra(m_standard.data(), samples, to - from, results, 1);
+      } else {
+        m_batches[w]->compareTristimulus(m_standard.data(), samples, to - from, results, 1);
+      }
+      for (std::size_t r = from; r < to; ++r) {
+        const bool pass =
+            m_criterion.verdict(job.results.data() + r * m_width, m_setup.items, job.failed[r]);
+        job.pass[r] = pass ? 1 : 0;
+        keepLabs(job, r, m_layout);
+      }
+      if (m_formatter == nullptr) return;
+      for (std::size_t r = from; r < to; ++r) {
+        m_formatter->formatSample(rowOf(job, r, m_layout), job.texts[w]);
+      }
+    } catch (const std::exception& e) {
+      job.errors[w] = e.what();
+    }
+  }
+
+  // Writes the rows of a block in order and feeds the statistics (reading thread).
+  void consume(Job& job, Progress& progress) {
+    for (const std::string& error : job.errors) {
+      if (!error.empty()) throw std::runtime_error(error);
+    }
+    if (m_formatter != nullptr) {
+      for (const std::string& text : job.texts) m_formatter->writeSamples(text);
+    }
+    const std::size_t n = job.block.count;
+    if (m_options.summary) {
+      for (std::size_t r = 0; r < n; ++r) {
+        const double* values = job.results.data() + r * m_width;
+        for (std::size_t i = 0; i < m_columns; ++i) {
+          m_control.addData(kStatisticsSet, m_setup.items[i], values[i],
+                            m_criterion.judgement(i, values[i]));
+        }
+      }
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+      if (job.pass[r] != 0) ++m_totals.passed;
+      if (m_sinks.size() == 1 && m_formatter != nullptr) continue;
+      const ReportRow row = rowOf(job, r, m_layout);
+      for (ReportSink* sink : m_sinks) {
+        if (sink != m_formatter) sink->sample(row);
+      }
+    }
+    m_totals.samples += n;
+    std::uint64_t read = 0;
+    for (const auto& source : m_sources) read += source->bytesRead();
+    progress.update(read);
+  }
+
+  TintrateControl& m_control;
+  const RunSetup& m_setup;
+  const RunOptions& m_options;
+  std::vector<std::unique_ptr<SpecimenStream>>& m_sources;
+  const std::vector<ReportSink*>& m_sinks;
+  TextReportSink* m_formatter = nullptr;
+  Criterion m_criterion;
+  std::size_t m_columns;
+  std::vector<int> m_pictureIds;  // computed after the columns, for the pictures
+  RowLayout m_layout;
+  std::size_t m_width;
+  unsigned m_threads;
+  bool m_spectral;
+  std::vector<std::unique_ptr<BatchComparison>> m_batches;  // one per worker
+  std::vector<double> m_standard;
+  std::size_t m_current = 0;  // the source being read
+  std::size_t m_next = 0;     // sample number of the next specimen read
+  std::uint64_t m_totalBytes = 0;
+  RunTotals m_totals;
+};
+
+const char* kindName(SpecimenKind kind) {
+  return kind == SpecimenKind::kSpectrum ? "spectra" : "tristimulus values";
 }
+
+// All sources hold one kind of data on one measured range.
+void checkSameGrid(const std::vector<std::unique_ptr<SpecimenStream>>& sources) {
+  const SpecimenStream& first = *sources.front();
+  for (const auto& source : sources) {
+    if (source->kind() != first.kind()) {
+      throw InputError(source->file() + " holds " + kindName(source->kind()) + " while " +
+                       first.file() + " holds " + kindName(first.kind()) +
+                       "; all specimens must be of one kind");
+    }
+    if (source->firstNm() != first.firstNm() || source->lastNm() != first.lastNm()) {
+      throw InputError(source->file() + " is measured on " + std::to_string(source->firstNm()) +
+                       "-" + std::to_string(source->lastNm()) + " nm but " + first.file() + " on " +
+                       std::to_string(first.firstNm()) + "-" + std::to_string(first.lastNm()) +
+                       " nm; all specimens must share one wavelength range");
+    }
+  }
+}
+
+// A file's streaming reader.
+class ReaderStream final : public SpecimenStream {
+ public:
+  explicit ReaderStream(std::unique_ptr<SpecimenReader> reader) : m_reader(std::move(reader)) {}
+  bool read(SpecimenBlock& block, std::size_t capacity) override {
+    return m_reader->read(block, capacity);
+  }
+  SpecimenKind kind() const override { return m_reader->kind(); }
+  int firstNm() const override { return m_reader->measuredFirstNm(); }
+  int lastNm() const override { return m_reader->measuredLastNm(); }
+  const std::string& file() const override { return m_reader->path(); }
+  std::uint64_t bytesRead() const override { return m_reader->bytesRead(); }
+  std::uint64_t bytesTotal() const override { return m_reader->fileSize(); }
+
+ private:
+  std::unique_ptr<SpecimenReader> m_reader;
+};
+
+// Specimens in memory, put on the library's grid as the readers do: the measured end values
+// carried outward.
+class MemoryStream final : public SpecimenStream {
+ public:
+  MemoryStream(std::string name, std::vector<Specimen> specimens)
+      : m_name(std::move(name)), m_specimens(std::move(specimens)) {
+    cli::checkSameGrid(m_specimens);
+    if (!m_specimens.empty() && m_specimens.front().spectrum) {
+      m_first = m_specimens.front().spectrum->start;
+      m_last = m_specimens.front().spectrum->end;
+    }
+  }
+  bool read(SpecimenBlock& block, std::size_t capacity) override {
+    block.kind = kind();
+    block.count = std::min(capacity, m_specimens.size() - m_next);
+    block.names.resize(block.count);
+    block.lines.assign(block.count, 0);
+    block.values.resize(block.count * block.stride());
+    for (std::size_t i = 0; i < block.count; ++i) {
+      const Specimen& s = m_specimens[m_next + i];
+      block.names[i] = s.name;
+      double* out = block.values.data() + i * block.stride();
+      if (s.spectrum) {
+        const std::vector<double>& percent = s.spectrum->percent;
+        for (std::size_t k = 0; k < kGridPoints; ++k) {
+          const int nm = kGridFirstNm + kGridStepNm * static_cast<int>(k);
+          const int at = std::clamp(nm, s.spectrum->start, s.spectrum->end);
+          out[k] = percent[static_cast<std::size_t>((at - s.spectrum->start) / kGridStepNm)];
+        }
+      } else {
+        std::copy(s.xyz->begin(), s.xyz->end(), out);
+      }
+    }
+    m_next += block.count;
+    return block.count > 0;
+  }
+  SpecimenKind kind() const override {
+    return m_specimens.empty() || m_specimens.front().spectrum ? SpecimenKind::kSpectrum
+                                                               : SpecimenKind::kTristimulus;
+  }
+  int firstNm() const override { return m_first; }
+  int lastNm() const override { return m_last; }
+  const std::string& file() const override { return m_name; }
+  std::uint64_t bytesRead() const override { return 0; }
+  std::uint64_t bytesTotal() const override { return 0; }
+
+ private:
+  std::string m_name;
+  std::vector<Specimen> m_specimens;
+  std::size_t m_next = 0;
+  int m_first = 0;
+  int m_last = 0;
+};
+
+std::vector<SummaryRow> summaryRows(TintrateControl& control, const RunSetup& setup) {
+  std::vector<SummaryRow> rows;
+  for (const int id : setup.items) {
+    SummaryRow row;
+    row.id = id;
+    if (control.IsStatistics(id, kStatisticsSet)) {
+      row.count = control.getAverage(kStatisticsSet, id, row.mean);
+      control.getMin(kStatisticsSet, id, row.min);
+      control.getMax(kStatisticsSet, id, row.max);
+      control.getStdDiv(kStatisticsSet, id, row.stdDev);
+      bool judged = false;
+      for (const Tolerance& t : setup.tolerances) judged = judged || t.id == id;
+      if (judged) control.getOKPercent(kStatisticsSet, id, row.passPercent);
+      if (row.count == 0) row.mean = row.min = row.max = row.stdDev = kInvalidValue;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Keeps every row: the whole report in memory, for small batches.
+class CollectingSink final : public ReportSink {
+ public:
+  explicit CollectingSink(Report& report) : m_report(report) {}
+  void begin(const ReportHeader& header) override {
+    m_report.title = header.title;
+    m_report.columns = header.columns;
+  }
+  void standard(const ReportRow& row) override { m_report.standard = keep(row); }
+  void sample(const ReportRow& row) override {
+    m_report.samples.push_back(keep(row));
+    if (row.pass) ++m_report.passed;
+  }
+  void end(const ReportSummary& summary) override { m_report.summary = summary.rows; }
+
+ private:
+  static SpecimenResult keep(const ReportRow& row) {
+    SpecimenResult result;
+    result.name = std::string(row.name);
+    result.values.assign(row.values.begin(), row.values.end());
+    result.lab = row.lab;
+    result.lch = row.lch;
+    result.labs.assign(row.labs.begin(), row.labs.end());
+    result.pass = row.pass;
+    result.failed.assign(row.failed.begin(), row.failed.end());
+    return result;
+  }
+
+  Report& m_report;
+};
 
 }  // namespace
 
@@ -143,65 +558,76 @@ std::vector<Tolerance> parseTolerance(const Catalogue& catalogue, const std::str
   return tolerances;
 }
 
+std::vector<ItemColumn> reportColumns(const Catalogue& catalogue, const RunSetup& setup) {
+  std::vector<ItemColumn> columns;
+  for (const int id : setup.items) {
+    columns.push_back({id, itemHeading(catalogue, id), catalogue.name(codeOf(id)),
+                       itemConditionLabel(setup.conditions, id), catalogue.decimals(id),
+                       id < 0 || isMetamerismIndex(id)});
+  }
+  return columns;
+}
+
+RunTotals runComparison(TintrateControl& control, const Catalogue& catalogue, const RunSetup& setup,
+                        const std::function<std::string(const std::string&)>& title,
+                        std::vector<std::unique_ptr<SpecimenStream>>& sources,
+                        const std::vector<ReportSink*>& sinks, const RunOptions& options) {
+  if (sources.empty()) throw InputError("compare: give the standard's file");
+  checkSameGrid(sources);
+  ReportHeader header;
+  header.conditions = setup.conditions;
+  header.cmcL = setup.cmcL;
+  header.cmcC = setup.cmcC;
+  header.columns = reportColumns(catalogue, setup);
+  header.tolerances = setup.tolerances;
+  header.summary = options.summary;
+
+  if (options.summary) {
+    control.clearData(kStatisticsSet);
+    control.setCalculateStyle(kStatisticsSet, true);
+  }
+  Pipeline pipeline(control, setup, options, sources, sinks);
+  pipeline.readStandard(header, title);
+  const RunTotals totals = pipeline.run();
+  if (totals.samples == 0) {
+    throw InputError(sources.front()->file() +
+                     ": a comparison needs a standard and at least one sample; only one specimen "
+                     "was found");
+  }
+  ReportSummary summary;
+  if (options.summary) summary.rows = summaryRows(control, setup);
+  summary.samples = totals.samples;
+  summary.passed = totals.passed;
+  for (ReportSink* sink : sinks) sink->end(summary);
+  return totals;
+}
+
+std::unique_ptr<SpecimenStream> readerStream(std::unique_ptr<SpecimenReader> reader) {
+  return std::make_unique<ReaderStream>(std::move(reader));
+}
+
+std::unique_ptr<SpecimenStream> memoryStream(const std::string& name,
+                                             std::vector<Specimen> specimens) {
+  return std::make_unique<MemoryStream>(name, std::move(specimens));
+}
+
 Report runComparison(TintrateControl& control, const Catalogue& catalogue, const RunSetup& setup,
                      const Specimen& standard, const std::vector<Specimen>& samples) {
+  std::vector<Specimen> all{standard};
+  all.insert(all.end(), samples.begin(), samples.end());
+  std::vector<std::unique_ptr<SpecimenStream>> sources;
+  sources.push_back(memoryStream(standard.origin, std::move(all)));
   Report report;
   report.setup = setup;
-  for (const int id : setup.items) {
-    const int code = codeOf(id);
-    report.columns.push_back({id, itemHeading(catalogue, id), catalogue.name(code),
-                              itemConditionLabel(setup.conditions, id), catalogue.decimals(id)});
-  }
-
-  applyConditions(control, setup.conditions);
-  control.setCmc(setup.cmcL, setup.cmcC, setup.cmcL, setup.cmcC);
-  control.clearData(kStatisticsSet);
-  control.setCalculateStyle(kStatisticsSet, true);
-
-  enter(control, true, standard, setup.conditions);
-  report.standard = measure(control, true, standard, setup);
+  CollectingSink sink(report);
+  RunOptions options;
+  options.threads = 1;
+  options.picture = true;
+  runComparison(
+      control, catalogue, setup, [](const std::string&) { return std::string(); }, sources, {&sink},
+      options);
   report.specimens.push_back(&standard);
-
-  const Progress progress(samples.size());
-  for (std::size_t s = 0; s < samples.size(); ++s) {
-    enter(control, false, samples[s], setup.conditions);
-    SpecimenResult result = measure(control, false, samples[s], setup);
-    for (std::size_t i = 0; i < setup.items.size(); ++i) {
-      const int id = setup.items[i];
-      const double value = result.values[i];
-      int judgement = kNotJudged;
-      for (const Tolerance& t : setup.tolerances) {
-        if (t.id != id) continue;
-        const bool ok = value != kInvalidValue && std::fabs(value) <= t.limit;
-        judgement = ok ? kPass : kFail;
-        if (!ok) {
-          result.pass = false;
-          result.failed.push_back(id);
-        }
-      }
-      control.addData(kStatisticsSet, id, value, judgement);
-    }
-    if (result.pass) ++report.passed;
-    report.samples.push_back(std::move(result));
-    report.specimens.push_back(&samples[s]);
-    progress.step(s + 1);
-  }
-
-  for (const int id : setup.items) {
-    SummaryRow row;
-    row.id = id;
-    if (control.IsStatistics(id, kStatisticsSet)) {
-      row.count = control.getAverage(kStatisticsSet, id, row.mean);
-      control.getMin(kStatisticsSet, id, row.min);
-      control.getMax(kStatisticsSet, id, row.max);
-      control.getStdDiv(kStatisticsSet, id, row.stdDev);
-      bool judged = false;
-      for (const Tolerance& t : setup.tolerances) judged = judged || t.id == id;
-      if (judged) control.getOKPercent(kStatisticsSet, id, row.passPercent);
-      if (row.count == 0) row.mean = row.min = row.max = row.stdDev = kInvalidValue;
-    }
-    report.summary.push_back(row);
-  }
+  for (const Specimen& s : samples) report.specimens.push_back(&s);
   return report;
 }
 

@@ -1,14 +1,24 @@
-// A colour-QC comparison run through the facade: one standard, a batch of samples, a list of
-// item ids under up to three conditions, tolerances, and a summary from the library's
-// statistics.
+// A colour-QC comparison: one standard, a batch of samples of any size, a list of item ids under
+// up to three conditions, tolerances, and a summary from the library's statistics.
+//
+// The samples stream through in blocks: the reading thread reads a block from the file readers,
+// worker threads compare it with the standard through the library's batch API (one
+// BatchComparison each) and format their rows, and the reading thread writes the rows in input
+// order and feeds the library's statistics (TintrateControl::addData) in sample order while the
+// workers go on with the next block. Memory holds two blocks, plus the 8 bytes per summarised
+// value the statistics keep.
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Catalogue.h"
 #include "ReportModel.h"
+#include "SpecimenReader.h"
 #include "Specimens.h"
 #include "tintrate/TintrateControl.h"
 
@@ -30,11 +40,62 @@ struct RunSetup {
 /// ΔE CMC and ΔE00 under every condition, then the metamerism index of conditions 2 and 3.
 std::vector<int> defaultItems(int conditionCount);
 
+/// How a comparison runs.
+struct RunOptions {
+  unsigned threads = 0;          ///< worker threads; 0: the machine's cores
+  bool summary = true;           ///< feed the statistics and report the summary
+  bool picture = false;          ///< rows carry the pictures' L*a*b* and L*C*h values
+  std::size_t blockSize = 2048;  ///< samples per block
+};
+
+struct RunTotals {
+  std::size_t samples = 0;
+  std::size_t passed = 0;
+};
+
+/// Specimens in blocks, in order: a file's streaming reader, or specimens held in memory.
+class SpecimenStream {
+ public:
+  virtual ~SpecimenStream() = default;
+  /// The next specimens, at most `capacity`; false (count 0) after the last.
+  virtual bool read(SpecimenBlock& block, std::size_t capacity) = 0;
+  virtual SpecimenKind kind() const = 0;
+  /// The measured part of the 10 nm grid of spectra (0 for tristimulus values).
+  virtual int firstNm() const = 0;
+  virtual int lastNm() const = 0;
+  /// The file, for messages.
+  virtual const std::string& file() const = 0;
+  /// Bytes read so far and in all, for progress (0 when unknown).
+  virtual std::uint64_t bytesRead() const = 0;
+  virtual std::uint64_t bytesTotal() const = 0;
+};
+
+std::unique_ptr<SpecimenStream> readerStream(std::unique_ptr<SpecimenReader> reader);
+/// Specimens of one kind on one measured range; `name` stands for their file in messages.
+/// Throws InputError unless they share kind and range.
+std::unique_ptr<SpecimenStream> memoryStream(const std::string& name,
+                                             std::vector<Specimen> specimens);
+
+/// The report's columns: catalogue names and decimal places of every item.
+std::vector<ItemColumn> reportColumns(const Catalogue& catalogue, const RunSetup& setup);
+
+/// Compares the first specimen of sources[0] (the standard) with every other specimen of the
+/// sources, in order, and reports through `sinks` (begin, standard, samples, end). The report's
+/// title is title(name of the standard). All sources
+/// must hold one kind of data on one grid. Throws InputError naming the file and line of the
+/// first record that cannot be read.
+RunTotals runComparison(TintrateControl& control, const Catalogue& catalogue, const RunSetup& setup,
+                        const std::function<std::string(const std::string&)>& title,
+                        std::vector<std::unique_ptr<SpecimenStream>>& sources,
+                        const std::vector<ReportSink*>& sinks, const RunOptions& options);
+
+// ---- The whole report in memory ------------------------------------------------------------
+
 struct SpecimenResult {
   std::string name;
-  std::vector<double> values;   ///< one per RunSetup::items (kInvalidValue where none)
-  std::array<double, 3> lab{};  ///< L*, a*, b* under condition 1, for the picture
-  std::array<double, 3> lch{};  ///< L*, C*, h under condition 1
+  std::vector<double> values;               ///< one per RunSetup::items (kInvalidValue where none)
+  std::array<double, 3> lab{};              ///< L*, a*, b* under condition 1, for the picture
+  std::array<double, 3> lch{};              ///< L*, C*, h under condition 1
   std::vector<std::array<double, 3>> labs;  ///< L*, a*, b* under each condition
   bool pass = true;
   std::vector<int> failed;  ///< ids of the tolerances not met
@@ -51,8 +112,8 @@ struct Report {
   std::vector<const Specimen*> specimens;  ///< standard first, for the picture
 };
 
-/// Runs the comparison. All specimens must be of one kind and grid (checkSameGrid); tristimulus
-/// values are entered under condition 1.
+/// The comparison of specimens held in memory, the whole report kept (with the pictures'
+/// L*a*b* values); for small batches and tests.
 Report runComparison(TintrateControl& control, const Catalogue& catalogue, const RunSetup& setup,
                      const Specimen& standard, const std::vector<Specimen>& samples);
 

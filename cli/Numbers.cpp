@@ -1,25 +1,65 @@
 #include "Numbers.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 
 namespace tintrate::cli {
 
-std::string formatFixed(double value, int decimals) {
-  std::array<char, 512> buffer{};
-  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                    std::chars_format::fixed, decimals);
-  if (result.ec != std::errc()) return formatShortest(value);
-  std::string text(buffer.data(), result.ptr);
-  if (!text.empty() && text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) {
-    text.erase(0, 1);
+namespace {
+
+// Room for any double in fixed notation with up to 17 decimals (1.8e308 has 309 digits).
+constexpr std::size_t kLongestFixed = 330;
+constexpr std::size_t kShortFixed = 48;
+constexpr int kMaxDecimals = 17;
+
+// A negative zero after rounding ("-0.00") is written without its sign.
+bool isNegativeZeroText(const char* first, const char* last) {
+  if (first == last || *first != '-') return false;
+  for (const char* p = first + 1; p != last; ++p) {
+    if (*p != '0' && *p != '.') return false;
   }
+  return true;
+}
+
+}  // namespace
+
+void appendFixed(std::string& out, double value, int decimals) {
+  if (!std::isfinite(value)) {
+    out += formatShortest(value);
+    return;
+  }
+  decimals = std::clamp(decimals, 0, kMaxDecimals);
+  char buffer[kShortFixed];
+  auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  if (result.ec == std::errc()) {
+    const char* first = buffer;
+    if (isNegativeZeroText(first, result.ptr)) ++first;
+    out.append(first, static_cast<std::size_t>(result.ptr - first));
+    return;
+  }
+  std::array<char, kLongestFixed> wide;
+  result = std::to_chars(wide.data(), wide.data() + wide.size(), value, std::chars_format::fixed,
+                         decimals);
+  if (result.ec != std::errc()) {
+    out += formatShortest(value);
+    return;
+  }
+  const char* first = wide.data();
+  if (isNegativeZeroText(first, result.ptr)) ++first;
+  out.append(first, static_cast<std::size_t>(result.ptr - first));
+}
+
+std::string formatFixed(double value, int decimals) {
+  std::string text;
+  appendFixed(text, value, decimals);
   return text;
 }
 
 std::string formatShortest(double value) {
-  std::array<char, 64> buffer{};
+  std::array<char, 64> buffer;
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
   return std::string(buffer.data(), result.ptr);
 }

@@ -9,6 +9,8 @@ namespace tintrate::cli {
 
 /// `value` with exactly `decimals` digits after the point ("-0.00" is written "0.00").
 std::string formatFixed(double value, int decimals);
+/// The same text appended to `out`, without a temporary string.
+void appendFixed(std::string& out, double value, int decimals);
 /// The shortest text that reads back as `value`.
 std::string formatShortest(double value);
 /// `value` rounded to `decimals` places, as the nearest double.

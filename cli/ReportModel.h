@@ -34,10 +34,10 @@ struct Tolerance {
 /// One result column: an item id under its condition.
 struct ItemColumn {
   int id = 0;
-  std::string heading;    ///< short name from the catalogue ("#id" when it has none)
-  std::string name;       ///< display name from the catalogue
-  std::string condition;  ///< "D65", "D65→A" for a metamerism index, "" for wavelength ids
-  int decimals = 2;       ///< the catalogue's decimal places
+  std::string heading;      ///< short name from the catalogue ("#id" when it has none)
+  std::string name;         ///< display name from the catalogue
+  std::string condition;    ///< "D65", "D65→A" for a metamerism index, "" for wavelength ids
+  int decimals = 2;         ///< the catalogue's decimal places
   bool sampleOnly = false;  ///< a difference or metamerism index: no value for the standard
 };
 
@@ -96,6 +96,21 @@ class ReportSink {
   virtual void standard(const ReportRow& row) = 0;
   virtual void sample(const ReportRow& row) = 0;
   virtual void end(const ReportSummary& summary) = 0;
+};
+
+/// A text writer whose sample rows can be formatted on worker threads: after begin(),
+/// formatSample may run on several threads at once, and the text of consecutive samples is then
+/// handed to writeSamples in sample order. sample(row) is formatSample followed by writeSamples.
+class TextReportSink : public ReportSink {
+ public:
+  /// Appends the text of one sample's row to `text`. Thread-safe after begin().
+  virtual void formatSample(const ReportRow& row, std::string& text) const = 0;
+  virtual void writeSamples(std::string_view text) = 0;
+  void sample(const ReportRow& row) override {
+    std::string text;
+    formatSample(row, text);
+    writeSamples(text);
+  }
 };
 
 }  // namespace tintrate::cli

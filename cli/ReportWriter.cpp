@@ -1,7 +1,8 @@
+// Streaming table, CSV and JSON writers. Each keeps only the report's header; every number is
+// written with std::to_chars (appendFixed) straight into the output text.
 #include "ReportWriter.h"
 
-#include <map>
-#include <nlohmann/json.hpp>
+#include <algorithm>
 
 #include "Errors.h"
 #include "Numbers.h"
@@ -12,30 +13,111 @@ namespace {
 
 const char* const kNotAvailable = "n/a";
 constexpr int kPercentDecimals = 1;
+constexpr std::size_t kMinNameWidth = 16;
+// Room for the integer part, sign and point of a value beside its decimals.
+constexpr std::size_t kIntegerWidth = 6;
+const char* const kGap = "  ";
 
-std::string cell(double value, int decimals) {
-  return value == kInvalidValue ? kNotAvailable : formatFixed(value, decimals);
+// ---- Text helpers --------------------------------------------------------------------------
+
+void pad(std::string& out, std::size_t width, std::size_t used) {
+  if (width > used) out.append(width - used, ' ');
 }
 
-std::string csvCell(double value, int decimals) {
-  return value == kInvalidValue ? std::string() : formatFixed(value, decimals);
+void appendRight(std::string& out, std::string_view cell, std::size_t width) {
+  pad(out, width, displayWidth(cell));
+  out.append(cell);
 }
 
-nlohmann::json jsonNumber(double value, int decimals) {
-  if (value == kInvalidValue) return nullptr;
-  return roundTo(value, decimals);
+void appendLeft(std::string& out, std::string_view cell, std::size_t width) {
+  out.append(cell);
+  pad(out, width, displayWidth(cell));
 }
 
-// A difference item has no value on the standard's side.
-bool isSampleOnly(const ItemColumn& column) {
-  return column.id < 0 || isMetamerismIndex(column.id);
+void appendCsvField(std::string& out, std::string_view field) {
+  if (field.find_first_of(",\"\n\r") == std::string_view::npos) {
+    out.append(field);
+    return;
+  }
+  out.push_back('"');
+  for (const char c : field) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
 }
 
-std::string toleranceText(const Report& report) {
+// Length of the UTF-8 sequence starting at text[i], 0 when it is not valid UTF-8.
+std::size_t utf8Length(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = byte(i);
+  std::size_t n = 0;
+  unsigned lowest = 0;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    lowest = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    lowest = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + n > text.size()) return 0;
+  unsigned code = c & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i + k) & 0x3F);
+  }
+  if (n > 2 && (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) return 0;
+  return n;
+}
+
+// A JSON string; bytes that are not UTF-8 become U+FFFD, so that the document stays valid.
+void appendJsonString(std::string& out, std::string_view text) {
+  static const char* const kHex = "0123456789abcdef";
+  out.push_back('"');
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(c));
+      ++i;
+    } else if (c < 0x20) {
+      out.append("\\u00");
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
+      ++i;
+    } else if (const std::size_t n = utf8Length(text, i); n > 0) {
+      out.append(text.substr(i, n));
+      i += n;
+    } else {
+      out.append("\xEF\xBF\xBD");
+      ++i;
+    }
+  }
+  out.push_back('"');
+}
+
+void appendJsonNumber(std::string& out, double value, int decimals) {
+  if (value == kInvalidValue) {
+    out.append("null");
+  } else {
+    appendFixed(out, value, decimals);
+  }
+}
+
+std::string csvHeading(const ItemColumn& column) {
+  return column.condition.empty() ? column.heading : column.heading + " " + column.condition;
+}
+
+std::string toleranceText(const ReportHeader& header) {
   std::string text;
-  for (const Tolerance& t : report.setup.tolerances) {
+  for (const Tolerance& t : header.tolerances) {
     const ItemColumn* column = nullptr;
-    for (const ItemColumn& c : report.columns) {
+    for (const ItemColumn& c : header.columns) {
       if (c.id == t.id) column = &c;
     }
     const std::string heading = column != nullptr ? column->heading : std::to_string(t.id);
@@ -47,207 +129,296 @@ std::string toleranceText(const Report& report) {
   return text;
 }
 
-// Column indices grouped as the table shows them: one block per condition, then the
-// metamerism indices, then the ids without a condition (reflectance).
-std::vector<std::pair<std::string, std::vector<std::size_t>>> blocks(const Report& report) {
-  std::vector<std::pair<std::string, std::vector<std::size_t>>> out;
-  const int conditions = static_cast<int>(report.setup.conditions.illuminants.size());
-  for (int condition = 1; condition <= conditions; ++condition) {
-    std::vector<std::size_t> indices;
-    for (std::size_t i = 0; i < report.columns.size(); ++i) {
-      const int id = report.columns[i].id;
-      if (conditionOf(id) == condition && !isMetamerismIndex(id)) indices.push_back(i);
-    }
-    if (!indices.empty()) out.push_back({report.setup.conditions.label(condition), indices});
-  }
-  std::vector<std::size_t> metamerism, other;
-  for (std::size_t i = 0; i < report.columns.size(); ++i) {
-    const int id = report.columns[i].id;
-    if (isMetamerismIndex(id))
-      metamerism.push_back(i);
-    else if (conditionOf(id) == 0)
-      other.push_back(i);
-  }
-  if (!metamerism.empty()) out.push_back({"Metamerism", metamerism});
-  if (!other.empty()) out.push_back({"Reflectance (%)", other});
-  return out;
-}
+// What the three writers share: the output and the report's columns.
+class ColumnWriter : public TextReportSink {
+ public:
+  explicit ColumnWriter(OutputFile& out) : m_out(out) {}
+  void writeSamples(std::string_view text) override { m_out.write(text); }
 
-std::string writeTable(const Report& report) {
-  std::string text = report.title + "\n";
-  text += "Observer " + std::to_string(report.setup.conditions.observer) + "\xC2\xB0, ";
-  for (std::size_t c = 0; c < report.setup.conditions.illuminants.size(); ++c) {
-    text += (c == 0 ? "" : ", ") + std::string("condition ") + std::to_string(c + 1) + " " +
-            report.setup.conditions.illuminants[c].name;
+ protected:
+  OutputFile& m_out;
+  std::vector<ItemColumn> m_columns;
+};
+
+// ---- CSV -----------------------------------------------------------------------------------
+
+class CsvWriter final : public ColumnWriter {
+ public:
+  using ColumnWriter::ColumnWriter;
+
+  void begin(const ReportHeader& header) override {
+    m_columns = header.columns;
+    std::string text = "specimen,role";
+    for (const ItemColumn& column : m_columns) {
+      text.push_back(',');
+      appendCsvField(text, csvHeading(column));
+    }
+    text.append(",verdict\n");
+    m_out.write(text);
   }
-  text += "; CMC(" + formatShortest(report.setup.cmcL) + ":" + formatShortest(report.setup.cmcC) +
-          ")\n";
-  for (const auto& [title, indices] : blocks(report)) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> header{title};
-    for (const std::size_t i : indices) {
-      const ItemColumn& column = report.columns[i];
-      header.push_back(isMetamerismIndex(column.id) ? column.condition : column.heading);
-    }
-    rows.push_back(header);
-    std::vector<std::string> standard{report.standard.name};
-    for (const std::size_t i : indices) {
-      standard.push_back(isSampleOnly(report.columns[i])
-                             ? ""
-                             : cell(report.standard.values[i], report.columns[i].decimals));
-    }
-    rows.push_back(standard);
-    for (const SpecimenResult& sample : report.samples) {
-      std::vector<std::string> row{sample.name};
-      for (const std::size_t i : indices) {
-        row.push_back(cell(sample.values[i], report.columns[i].decimals));
+  void standard(const ReportRow& row) override {
+    std::string text;
+    appendRow(row, true, text);
+    m_out.write(text);
+  }
+  void formatSample(const ReportRow& row, std::string& text) const override {
+    appendRow(row, false, text);
+  }
+  void end(const ReportSummary&) override {}
+
+ private:
+  void appendRow(const ReportRow& row, bool isStandard, std::string& text) const {
+    appendCsvField(text, row.name);
+    text.append(isStandard ? ",standard" : ",sample");
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+      text.push_back(',');
+      const double v = row.values[i];
+      if (v != kInvalidValue && !(isStandard && m_columns[i].sampleOnly)) {
+        appendFixed(text, v, m_columns[i].decimals);
       }
-      rows.push_back(row);
     }
-    if (!report.samples.empty()) {
-      struct Statistic {
-        const char* label;
-        double SummaryRow::*member;
-        bool percent;
-      };
-      const Statistic kStatistics[] = {{"mean", &SummaryRow::mean, false},
-                                       {"min", &SummaryRow::min, false},
-                                       {"max", &SummaryRow::max, false},
-                                       {"s.d.", &SummaryRow::stdDev, false},
-                                       {"pass %", &SummaryRow::passPercent, true}};
+    text.append(isStandard ? ",\n" : row.pass ? ",pass\n" : ",fail\n");
+  }
+};
+
+// ---- JSON ----------------------------------------------------------------------------------
+
+class JsonWriter final : public ColumnWriter {
+ public:
+  using ColumnWriter::ColumnWriter;
+
+  void begin(const ReportHeader& header) override {
+    m_columns = header.columns;
+    std::string text = "{\n  \"title\": ";
+    appendJsonString(text, header.title);
+    text += ",\n  \"observer\": " + std::to_string(header.conditions.observer);
+    text += ",\n  \"cmc\": {\"l\": " + formatShortest(header.cmcL) +
+            ", \"c\": " + formatShortest(header.cmcC) + "}";
+    text += ",\n  \"conditions\": [";
+    for (std::size_t c = 0; c < header.conditions.illuminants.size(); ++c) {
+      const Illuminant& i = header.conditions.illuminants[c];
+      text += (c == 0 ? "\n    " : ",\n    ");
+      text += "{\"condition\": " + std::to_string(c + 1) +
+              ", \"illuminantId\": " + std::to_string(i.id) + ", \"illuminant\": ";
+      appendJsonString(text, i.name);
+      text += "}";
+    }
+    text += "\n  ],\n  \"items\": [";
+    for (std::size_t k = 0; k < m_columns.size(); ++k) {
+      const ItemColumn& column = m_columns[k];
+      text += (k == 0 ? "\n    " : ",\n    ");
+      text += "{\"id\": " + std::to_string(column.id) + ", \"shortName\": ";
+      appendJsonString(text, column.heading);
+      text += ", \"name\": ";
+      appendJsonString(text, column.name);
+      text += ", \"condition\": ";
+      appendJsonString(text, column.condition);
+      text += ", \"decimals\": " + std::to_string(column.decimals) + "}";
+    }
+    text += "\n  ],\n  \"tolerances\": [";
+    for (std::size_t k = 0; k < header.tolerances.size(); ++k) {
+      const Tolerance& t = header.tolerances[k];
+      text += (k == 0 ? "" : ", ");
+      text += "{\"id\": " + std::to_string(t.id) + ", \"limit\": " + formatShortest(t.limit) + "}";
+    }
+    text += "],\n";
+    m_out.write(text);
+  }
+
+  void standard(const ReportRow& row) override {
+    std::string text = "  \"standard\": {\"name\": ";
+    appendJsonString(text, row.name);
+    text += ", \"values\": ";
+    appendValues(row, true, text);
+    text += "},\n  \"samples\": [";
+    m_out.write(text);
+  }
+
+  void formatSample(const ReportRow& row, std::string& text) const override {
+    text += row.index <= 1 ? "\n    {\"name\": " : ",\n    {\"name\": ";
+    appendJsonString(text, row.name);
+    text += ", \"values\": ";
+    appendValues(row, false, text);
+    text += row.pass ? ", \"verdict\": \"pass\", \"failed\": ["
+                     : ", \"verdict\": \"fail\", \"failed\": [";
+    for (std::size_t k = 0; k < row.failed.size(); ++k) {
+      if (k > 0) text += ", ";
+      text += std::to_string(row.failed[k]);
+    }
+    text += "]}";
+  }
+
+  void end(const ReportSummary& summary) override {
+    std::string text = summary.samples > 0 ? "\n  ],\n  \"summary\": [" : "],\n  \"summary\": [";
+    for (std::size_t k = 0; k < summary.rows.size(); ++k) {
+      const SummaryRow& row = summary.rows[k];
+      const int decimals = m_columns[k].decimals;
+      text += (k == 0 ? "\n    " : ",\n    ");
+      text += "{\"id\": " + std::to_string(row.id) + ", \"count\": " + std::to_string(row.count);
+      const std::pair<const char*, double> values[] = {
+          {"mean", row.mean}, {"min", row.min}, {"max", row.max}, {"stdDev", row.stdDev}};
+      for (const auto& [key, value] : values) {
+        text += std::string(", \"") + key + "\": ";
+        appendJsonNumber(text, value, decimals);
+      }
+      text += ", \"passPercent\": ";
+      appendJsonNumber(text, row.passPercent, kPercentDecimals);
+      text += "}";
+    }
+    text += summary.rows.empty() ? "],\n" : "\n  ],\n";
+    text += "  \"passed\": " + std::to_string(summary.passed) +
+            ",\n  \"count\": " + std::to_string(summary.samples) + "\n}\n";
+    m_out.write(text);
+  }
+
+ private:
+  void appendValues(const ReportRow& row, bool isStandard, std::string& text) const {
+    text.push_back('{');
+    bool first = true;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+      if (isStandard && m_columns[i].sampleOnly) continue;
+      text += first ? "\"" : ", \"";
+      first = false;
+      text += std::to_string(m_columns[i].id);
+      text += "\": ";
+      appendJsonNumber(text, row.values[i], m_columns[i].decimals);
+    }
+    text.push_back('}');
+  }
+};
+
+// ---- Table ---------------------------------------------------------------------------------
+
+// One row per specimen: the name, the verdict, then one column per item; the widths come from
+// the headings and the catalogue's decimal places, so that no row has to be seen in advance.
+// A longer name or value widens its own row only.
+class TableWriter final : public ColumnWriter {
+ public:
+  using ColumnWriter::ColumnWriter;
+
+  void begin(const ReportHeader& header) override {
+    m_columns = header.columns;
+    m_judged = !header.tolerances.empty();
+    m_widths.clear();
+    for (const ItemColumn& column : m_columns) {
+      m_widths.push_back(std::max({displayWidth(column.heading), displayWidth(column.condition),
+                                   kIntegerWidth + static_cast<std::size_t>(column.decimals)}));
+    }
+    std::string text = header.title + "\n";
+    text += "Observer " + std::to_string(header.conditions.observer) + "\xC2\xB0, ";
+    for (std::size_t c = 0; c < header.conditions.illuminants.size(); ++c) {
+      text += (c == 0 ? "" : ", ") + std::string("condition ") + std::to_string(c + 1) + " " +
+              header.conditions.label(static_cast<int>(c) + 1);
+    }
+    text += "; CMC(" + formatShortest(header.cmcL) + ":" + formatShortest(header.cmcC) + ")\n";
+    if (m_judged) text += "Verdict: pass when " + toleranceText(header) + "\n";
+    m_header = std::move(text);
+  }
+
+  void standard(const ReportRow& row) override {
+    m_nameWidth = std::max(kMinNameWidth, displayWidth(row.name));
+    std::string text = m_header + "\n";
+    std::string conditions, headings;
+    appendLeft(conditions, "", m_nameWidth);
+    appendLeft(headings, "specimen", m_nameWidth);
+    conditions += kGap;
+    headings += kGap;
+    appendLeft(conditions, "", kVerdictWidth);
+    appendLeft(headings, "verdict", kVerdictWidth);
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+      conditions += kGap;
+      headings += kGap;
+      appendRight(conditions, m_columns[i].condition, m_widths[i]);
+      appendRight(headings, m_columns[i].heading, m_widths[i]);
+    }
+    text += trimmed(conditions) + "\n" + trimmed(headings) + "\n";
+    std::string line;
+    appendRow(row, true, line);
+    text += line;
+    m_out.write(text);
+  }
+
+  void formatSample(const ReportRow& row, std::string& text) const override {
+    appendRow(row, false, text);
+  }
+
+  void end(const ReportSummary& summary) override {
+    std::string text;
+    struct Statistic {
+      const char* label;
+      double SummaryRow::*member;
+      bool percent;
+    };
+    const Statistic kStatistics[] = {{"mean", &SummaryRow::mean, false},
+                                     {"min", &SummaryRow::min, false},
+                                     {"max", &SummaryRow::max, false},
+                                     {"s.d.", &SummaryRow::stdDev, false},
+                                     {"pass %", &SummaryRow::passPercent, true}};
+    if (!summary.rows.empty() && summary.samples > 0) {
+      text += "\n";
       for (const Statistic& statistic : kStatistics) {
-        std::vector<std::string> row{statistic.label};
+        std::string line;
+        appendLeft(line, statistic.label, m_nameWidth);
+        line += kGap;
+        appendLeft(line, "", kVerdictWidth);
         bool any = false;
-        for (const std::size_t i : indices) {
-          const double value = report.summary[i].*statistic.member;
-          any = any || value != kInvalidValue;
-          row.push_back(value == kInvalidValue
-                            ? ""
-                            : formatFixed(value, statistic.percent ? kPercentDecimals
-                                                                   : report.columns[i].decimals));
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+          const double value = summary.rows[i].*statistic.member;
+          line += kGap;
+          std::string cell;
+          if (value != kInvalidValue) {
+            any = true;
+            appendFixed(cell, value, statistic.percent ? kPercentDecimals : m_columns[i].decimals);
+          }
+          appendRight(line, cell, m_widths[i]);
         }
-        if (any) rows.push_back(row);
+        if (any) text += trimmed(line) + "\n";
       }
     }
-    text += "\n" + alignedTable(rows);
+    if (summary.samples > 0) {
+      const double percent =
+          100.0 * static_cast<double>(summary.passed) / static_cast<double>(summary.samples);
+      text += "\n" + std::to_string(summary.passed) + " of " + std::to_string(summary.samples) +
+              " samples pass (" + formatFixed(percent, 0) + " %)\n";
+    }
+    m_out.write(text);
   }
-  if (!report.samples.empty()) {
-    text += "\nVerdict";
-    if (!report.setup.tolerances.empty()) text += " (" + toleranceText(report) + ")";
-    text += "\n";
-    std::vector<std::vector<std::string>> rows;
-    for (const SpecimenResult& sample : report.samples) {
-      std::string detail;
-      for (const int id : sample.failed) {
-        for (std::size_t i = 0; i < report.columns.size(); ++i) {
-          if (report.columns[i].id != id) continue;
-          detail += (detail.empty() ? "" : ", ") + report.columns[i].heading + " " +
-                    report.columns[i].condition + " " +
-                    cell(sample.values[i], report.columns[i].decimals);
+
+ private:
+  static constexpr std::size_t kVerdictWidth = 7;
+
+  static std::string trimmed(std::string line) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+  }
+
+  void appendRow(const ReportRow& row, bool isStandard, std::string& text) const {
+    const std::size_t start = text.size();
+    appendLeft(text, row.name, m_nameWidth);
+    text += kGap;
+    appendLeft(text, isStandard ? "" : row.pass ? "pass" : "FAIL", kVerdictWidth);
+    std::string cell;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+      text += kGap;
+      cell.clear();
+      if (!(isStandard && m_columns[i].sampleOnly)) {
+        if (row.values[i] == kInvalidValue) {
+          cell = kNotAvailable;
+        } else {
+          appendFixed(cell, row.values[i], m_columns[i].decimals);
         }
       }
-      rows.push_back({sample.name, sample.pass ? "pass" : "FAIL", detail});
+      appendRight(text, cell, m_widths[i]);
     }
-    std::size_t nameWidth = 0;
-    for (const auto& row : rows) nameWidth = std::max(nameWidth, displayWidth(row[0]));
-    for (const auto& row : rows) {
-      text += "  " + row[0] + std::string(nameWidth - displayWidth(row[0]) + 2, ' ') + row[1] +
-              (row[2].empty() ? "" : "  " + row[2]) + "\n";
-    }
-    const double percent = 100.0 * report.passed / static_cast<double>(report.samples.size());
-    text += std::to_string(report.passed) + " of " + std::to_string(report.samples.size()) +
-            " samples pass (" + formatFixed(percent, 0) + " %)\n";
+    while (text.size() > start && text.back() == ' ') text.pop_back();
+    text.push_back('\n');
   }
-  return text;
-}
 
-std::string writeCsv(const Report& report) {
-  std::vector<std::string> header{"specimen", "role"};
-  for (const ItemColumn& column : report.columns) {
-    header.push_back(column.condition.empty() ? column.heading
-                                              : column.heading + " " + column.condition);
-  }
-  header.push_back("verdict");
-  std::string text = csvLine(header);
-  std::vector<std::string> standard{report.standard.name, "standard"};
-  for (std::size_t i = 0; i < report.columns.size(); ++i) {
-    standard.push_back(isSampleOnly(report.columns[i])
-                           ? ""
-                           : csvCell(report.standard.values[i], report.columns[i].decimals));
-  }
-  standard.push_back("");
-  text += csvLine(standard);
-  for (const SpecimenResult& sample : report.samples) {
-    std::vector<std::string> row{sample.name, "sample"};
-    for (std::size_t i = 0; i < report.columns.size(); ++i) {
-      row.push_back(csvCell(sample.values[i], report.columns[i].decimals));
-    }
-    row.push_back(sample.pass ? "pass" : "fail");
-    text += csvLine(row);
-  }
-  return text;
-}
-
-std::string writeJson(const Report& report) {
-  nlohmann::json root;
-  root["title"] = report.title;
-  root["observer"] = report.setup.conditions.observer;
-  root["cmc"] = {{"l", report.setup.cmcL}, {"c", report.setup.cmcC}};
-  nlohmann::json conditions = nlohmann::json::array();
-  for (std::size_t c = 0; c < report.setup.conditions.illuminants.size(); ++c) {
-    const Illuminant& i = report.setup.conditions.illuminants[c];
-    conditions.push_back({{"condition", c + 1}, {"illuminantId", i.id}, {"illuminant", i.name}});
-  }
-  root["conditions"] = conditions;
-  nlohmann::json items = nlohmann::json::array();
-  for (const ItemColumn& column : report.columns) {
-    items.push_back({{"id", column.id},
-                     {"shortName", column.heading},
-                     {"name", column.name},
-                     {"condition", column.condition},
-                     {"decimals", column.decimals}});
-  }
-  root["items"] = items;
-  nlohmann::json tolerances = nlohmann::json::array();
-  for (const Tolerance& t : report.setup.tolerances) {
-    tolerances.push_back({{"id", t.id}, {"limit", t.limit}});
-  }
-  root["tolerances"] = tolerances;
-  const auto values = [&](const SpecimenResult& result, bool standard) {
-    nlohmann::json object = nlohmann::json::object();
-    for (std::size_t i = 0; i < report.columns.size(); ++i) {
-      if (standard && isSampleOnly(report.columns[i])) continue;
-      object[std::to_string(report.columns[i].id)] =
-          jsonNumber(result.values[i], report.columns[i].decimals);
-    }
-    return object;
-  };
-  root["standard"] = {{"name", report.standard.name}, {"values", values(report.standard, true)}};
-  nlohmann::json samples = nlohmann::json::array();
-  for (const SpecimenResult& sample : report.samples) {
-    samples.push_back({{"name", sample.name},
-                       {"values", values(sample, false)},
-                       {"verdict", sample.pass ? "pass" : "fail"},
-                       {"failed", sample.failed}});
-  }
-  root["samples"] = samples;
-  nlohmann::json summary = nlohmann::json::array();
-  for (std::size_t i = 0; i < report.summary.size(); ++i) {
-    const SummaryRow& row = report.summary[i];
-    const int decimals = report.columns[i].decimals;
-    summary.push_back({{"id", row.id},
-                       {"count", row.count},
-                       {"mean", jsonNumber(row.mean, decimals)},
-                       {"min", jsonNumber(row.min, decimals)},
-                       {"max", jsonNumber(row.max, decimals)},
-                       {"stdDev", jsonNumber(row.stdDev, decimals)},
-                       {"passPercent", jsonNumber(row.passPercent, kPercentDecimals)}});
-  }
-  root["summary"] = summary;
-  root["passed"] = report.passed;
-  root["count"] = report.samples.size();
-  return root.dump(2) + "\n";
-}
+  std::vector<std::size_t> m_widths;
+  std::size_t m_nameWidth = kMinNameWidth;
+  bool m_judged = false;
+  std::string m_header;
+};
 
 }  // namespace
 
@@ -258,16 +429,16 @@ Format parseFormat(const std::string& text) {
   throw InputError("--format: \"" + text + "\" is not one of table, csv, json");
 }
 
-std::string writeReport(const Report& report, Format format) {
+std::unique_ptr<TextReportSink> makeReportWriter(Format format, OutputFile& out) {
   switch (format) {
     case Format::kCsv:
-      return writeCsv(report);
+      return std::make_unique<CsvWriter>(out);
     case Format::kJson:
-      return writeJson(report);
+      return std::make_unique<JsonWriter>(out);
     case Format::kTable:
       break;
   }
-  return writeTable(report);
+  return std::make_unique<TableWriter>(out);
 }
 
 std::string alignedTable(const std::vector<std::vector<std::string>>& rows,
@@ -283,12 +454,11 @@ std::string alignedTable(const std::vector<std::vector<std::string>>& rows,
   for (const auto& row : rows) {
     std::string line;
     for (std::size_t c = 0; c < row.size(); ++c) {
-      const std::size_t pad = widths[c] - displayWidth(row[c]);
-      if (c > 0) line += "  ";
+      if (c > 0) line += kGap;
       if (c < leftColumns) {
-        line += row[c] + std::string(pad, ' ');
+        appendLeft(line, row[c], widths[c]);
       } else {
-        line += std::string(pad, ' ') + row[c];
+        appendRight(line, row[c], widths[c]);
       }
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -301,17 +471,7 @@ std::string csvLine(const std::vector<std::string>& fields) {
   std::string line;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) line += ',';
-    const std::string& f = fields[i];
-    if (f.find_first_of(",\"\n\r") == std::string::npos) {
-      line += f;
-      continue;
-    }
-    line += '"';
-    for (const char c : f) {
-      if (c == '"') line += '"';
-      line += c;
-    }
-    line += '"';
+    appendCsvField(line, fields[i]);
   }
   return line + "\n";
 }

@@ -1,12 +1,14 @@
-// The comparison report as an aligned text table, as CSV or as JSON. Values carry the
-// catalogue's decimal places; a value the library cannot compute is "n/a", an empty CSV field
-// or JSON null.
+// The comparison report as an aligned text table, as CSV or as JSON, written as the samples come
+// (ReportModel.h). Values carry the catalogue's decimal places; a value the library cannot
+// compute is "n/a", an empty CSV field or JSON null.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "Comparison.h"
+#include "OutputFile.h"
+#include "ReportModel.h"
 
 namespace tintrate::cli {
 
@@ -15,7 +17,8 @@ enum class Format { kTable, kCsv, kJson };
 /// Parses "table", "csv" or "json". Throws InputError.
 Format parseFormat(const std::string& text);
 
-std::string writeReport(const Report& report, Format format);
+/// A writer of `format` onto `out` (which must outlive it).
+std::unique_ptr<TextReportSink> makeReportWriter(Format format, OutputFile& out);
 
 /// A plain table: a header row and rows of cells. The first `leftColumns` columns are
 /// left-aligned, the others (numbers) right-aligned.

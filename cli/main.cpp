@@ -16,7 +16,9 @@ using tintrate::cli::kExitUsage;
 void addReportOptions(CLI::App* command, tintrate::cli::ReportOptions& options) {
   command->add_option("--format", options.format, "table, csv or json")
       ->check(CLI::IsMember({"table", "csv", "json"}));
-  command->add_option("--output,-o", options.output, "write the report to FILE instead")
+  command
+      ->add_option("--output,-o", options.output,
+                   "write the report to FILE (- for standard output)")
       ->type_name("FILE");
   command->add_option("--svg", options.svg, "draw the curves and the a*b* plane into FILE")
       ->type_name("FILE");
@@ -27,6 +29,11 @@ void addReportOptions(CLI::App* command, tintrate::cli::ReportOptions& options) 
                    "pass/fail limit on |value|, ITEM=VALUE (repeatable)")
       ->type_name("ITEM=VALUE");
   command->add_option("--cmc", options.cmc, "CMC(l:c) factors, default 2:1")->type_name("L:C");
+  command->add_option("--threads", options.threads, "worker threads (default: all cores)")
+      ->type_name("N")
+      ->check(CLI::Range(1u, 1024u));
+  command->add_flag("--no-summary", options.noSummary,
+                    "no statistics: memory stays the same for any number of samples");
 }
 
 CLI::App* addCompareCommand(CLI::App& app, tintrate::cli::CompareOptions& compare) {

@@ -438,11 +438,16 @@ TEST_F(CliTest, TableAndCsvCarryTheSameValuesAsJson) {
   const json report = runJson({"demo", "--format", "json"});
   const ToolRun table = run({"demo"});
   ASSERT_EQ(table.status, 0) << table.err;
+  // Each sample's row: its name, then its verdict.
   for (const json& sample : report["samples"]) {
     const std::string name = sample["name"];
     const std::string verdict = sample["verdict"] == "pass" ? "pass" : "FAIL";
-    EXPECT_NE(table.out.find(name + "  " + verdict), std::string::npos) << name << "\n"
-                                                                        << table.out;
+    const std::size_t at = table.out.find("\n" + name + " ");
+    ASSERT_NE(at, std::string::npos) << name << "\n" << table.out;
+    std::istringstream row(table.out.substr(at + 1 + name.size()));
+    std::string first;
+    row >> first;
+    EXPECT_EQ(first, verdict) << name << "\n" << table.out;
   }
   EXPECT_NE(table.out.find("D65/10\xC2\xB0"), std::string::npos);
   EXPECT_NE(table.out.find("F11/10\xC2\xB0"), std::string::npos);
