@@ -43,6 +43,10 @@ dl.conditions dd { margin: 0; }
 figure { margin: 1em 0 1.6em; }
 figure svg { display: block; max-width: 100%; height: auto; }
 figcaption { font-size: .92rem; color: #333; margin-top: .3em; }
+.pair { display: flex; flex-wrap: wrap; gap: 0 24px; }
+.pair figure { flex: 1 1 400px; min-width: 0; }
+figure.wide { overflow-x: auto; }
+figure.wide svg { min-width: 600px; }
 th button { font: inherit; font-weight: 700; background: none; border: 0; padding: 0; cursor: pointer; color: inherit; }
 th button::after { content: " \2195"; color: #888; }
 th[aria-sort=ascending] button::after { content: " \2191"; }
@@ -62,7 +66,11 @@ th[aria-sort=descending] button::after { content: " \2193"; }
   table { font-size: 7pt; }
   th, td { padding: .12em .3em; }
   thead { display: table-header-group; }
-  tr, figure { break-inside: avoid; }
+  tr, figure, .pair { break-inside: avoid; }
+  .pair { flex-wrap: nowrap; gap: 0 4mm; }
+  .pair figure { flex: 1 1 0; }
+  figure.wide { overflow: visible; }
+  figure.wide svg { min-width: 0; }
   th button::after { content: ""; }
   #pictures { break-before: page; }
   figure { margin: 0 0 4mm; }
@@ -398,9 +406,14 @@ std::string HtmlSink::page() const {
       html += " Failing samples are numbered as in the tables.";
     }
     html += " The tolerance region is traced with the library's own formula at the standard's L*.</p>\n";
-    for (const SvgPanel& panel : renderPanels(plots)) {
-      html += "<figure>\n" + panelElement(panel, true) + "<figcaption>" + esc(panel.title) +
-              "</figcaption>\n</figure>\n";
+    // Panels drawn side by side stay together in a row that wraps on narrow screens.
+    const std::vector<SvgPanel> panels = renderPanels(plots);
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+      const bool opens = i + 1 < panels.size() && panels[i + 1].beside && !panels[i].beside;
+      if (opens) html += "<div class=\"pair\">\n";
+      html += std::string("<figure") + (panels[i].width > 600 ? " class=\"wide\"" : "") + ">\n" +
+              panelElement(panels[i], true) + "<figcaption>" + esc(panels[i].title) + "</figcaption>\n</figure>\n";
+      if (panels[i].beside && (i + 1 == panels.size() || !panels[i + 1].beside)) html += "</div>\n";
     }
   }
   html += "</section>\n</main>\n<script>" + std::string(kScript) + "</script>\n</body>\n</html>\n";

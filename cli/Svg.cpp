@@ -28,7 +28,8 @@ constexpr std::size_t kNoteLines = 3;  // notes under the a*b* plane
 constexpr double kPlaneLeft = 64.0;
 constexpr double kPlaneTop = 44.0;
 constexpr double kPlaneSize = 390.0;
-constexpr double kStripLeft = 560.0;
+constexpr double kHalfWidth = 500.0;  // the a*b* plane and the strips, each a panel
+constexpr double kStripLeft = 70.0;
 constexpr double kStripWidth = 400.0;
 constexpr double kStripTop = 64.0;
 constexpr double kStripHeight = 86.0;
@@ -249,7 +250,7 @@ std::vector<double> spread(std::vector<double> ys, double gap, double lo, double
 
 SvgPanel curvesPanel(const PlotData& data) {
   SvgPanel panel{"curves", "Reflectance curves of the standard and the samples", kWidth,
-                 kCurvesHeight, ""};
+                 kCurvesHeight, "", false};
   std::string& svg = panel.body;
   const double left = kCurveLeft, top = kCurveTop, width = kCurveWidth, height = kCurvePlotHeight;
   svg += text(left, 22, "Reflectance (%)", "start", " font-weight=\"bold\" font-size=\"14\"");
@@ -722,20 +723,27 @@ std::string differenceStrips(const PlotData& data, std::size_t c) {
   return svg;
 }
 
-SvgPanel conditionPanel(const PlotData& data, std::size_t c) {
+// The a*b* plane of a condition and, beside it, its ΔL*, ΔC*, ΔH* strips.
+std::array<SvgPanel, 2> conditionPanels(const PlotData& data, std::size_t c) {
+  const PlotCondition& condition = data.setup().conditions[c];
   const std::string id = "condition-" + std::to_string(c + 1);
-  SvgPanel panel{id,
-                 "a*b* plane and \xCE\x94L*, \xCE\x94" "C*, \xCE\x94H* of the samples under " +
-                     data.setup().conditions[c].label,
-                 kWidth, kConditionHeight, ""};
-  panel.body = planeView(data, c, id) + differenceStrips(data, c);
-  return panel;
+  std::string region;
+  for (const ToleranceRegion& r : condition.regions) {
+    region += (region.empty() ? " with the region " : " and ") + r.name + " \xE2\x89\xA4 " + formatFixed(r.limit, 2);
+  }
+  SvgPanel plane{id, "a*b* plane of the samples under " + condition.label + region, kHalfWidth,
+                 kConditionHeight, planeView(data, c, id), false};
+  SvgPanel strips{id + "-differences",
+                  "\xCE\x94L*, \xCE\x94" "C*, \xCE\x94H* of the samples under " + condition.label +
+                      " with the tolerance marked",
+                  kHalfWidth, kConditionHeight, differenceStrips(data, c), true};
+  return {plane, strips};
 }
 
 // The numbers of the labelled samples with their names.
 SvgPanel keyPanel(const PlotData& data) {
   const std::vector<const KeptSample*> labelled = labelledSamples(data);
-  SvgPanel panel{"key", "Numbered samples", kWidth, 0.0, ""};
+  SvgPanel panel{"key", "Numbered samples", kWidth, 0.0, "", false};
   if (namingOf(data) == Naming::kNames || labelled.empty()) return panel;
   const std::size_t shown = std::min(labelled.size(), kKeyRows * kKeyColumns);
   const std::size_t rows = (shown + kKeyColumns - 1) / kKeyColumns;
@@ -791,7 +799,9 @@ bool cmcEllipse(const std::array<double, 3>& lch, double l, double c, double tol
 std::vector<SvgPanel> renderPanels(const PlotData& data) {
   std::vector<SvgPanel> panels;
   panels.push_back(curvesPanel(data));
-  for (std::size_t c = 0; c < data.setup().conditions.size(); ++c) panels.push_back(conditionPanel(data, c));
+  for (std::size_t c = 0; c < data.setup().conditions.size(); ++c) {
+    for (SvgPanel& panel : conditionPanels(data, c)) panels.push_back(std::move(panel));
+  }
   SvgPanel key = keyPanel(data);
   if (key.height > 0.0) panels.push_back(std::move(key));
   return panels;
@@ -811,8 +821,21 @@ std::string panelElement(const SvgPanel& panel, bool fluid) {
 std::string renderSvgDocument(const PlotData& data) {
   const std::vector<SvgPanel> panels = renderPanels(data);
   const double header = 70.0;
-  double height = header;
-  for (const SvgPanel& p : panels) height += p.height;
+  // Rows of panels: a panel marked `beside` goes to the right of the one before it.
+  struct Place {
+    double x, y;
+  };
+  std::vector<Place> places;
+  double height = header, rowTop = header, x = 0.0;
+  for (const SvgPanel& p : panels) {
+    if (!p.beside || places.empty()) {
+      rowTop = height;
+      x = 0.0;
+    }
+    places.push_back({x, rowTop});
+    x += p.width;
+    height = std::max(height, rowTop + p.height);
+  }
   const std::string w = formatFixed(kWidth, 0), h = formatFixed(height, 0);
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
@@ -832,10 +855,9 @@ std::string renderSvgDocument(const PlotData& data) {
   svg += text(kWidth / 2 - 40, 64,
               data.count() <= kColourFilledSamples ? "(filled with the sample's colour)" : "", "start",
               " fill=\"#444\"");
-  double y = header;
-  for (const SvgPanel& p : panels) {
-    svg += "<g transform=\"translate(0," + num(y) + ")\">\n" + panelElement(p, false) + "</g>\n";
-    y += p.height;
+  for (std::size_t i = 0; i < panels.size(); ++i) {
+    svg += "<g transform=\"translate(" + num(places[i].x) + "," + num(places[i].y) + ")\">\n" +
+           panelElement(panels[i], false) + "</g>\n";
   }
   return svg + "</svg>\n";
 }

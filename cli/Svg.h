@@ -28,11 +28,12 @@ bool cmcEllipse(const std::array<double, 3>& lch, double l, double c, double tol
 
 /// One picture: an <svg> element of its own size, with a title for screen readers.
 struct SvgPanel {
-  std::string id;     ///< unique in a document: "curves", "condition-1", "key"
+  std::string id;     ///< unique in a document: "curves", "condition-1", "condition-1-differences", "key"
   std::string title;  ///< what the panel shows, one line
   double width = 0.0;
   double height = 0.0;
   std::string body;  ///< the elements inside the panel
+  bool beside = false;  ///< drawn to the right of the panel before it, where there is room
 };
 
 /// The panels of the pictures: the curves, one per condition, and a key of the numbered

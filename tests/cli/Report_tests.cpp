@@ -439,7 +439,7 @@ TEST_F(ReportFilesTest, SvgAndHtmlAreWellFormedSelfContainedAndShowTheCriterionA
     }
     // A lightness tolerance is marked on the ΔL* strip of its condition.
     if (c.samples == 300) {
-      EXPECT_TRUE(doc.select_node("//*[@id='condition-1']//*[@class='limit']"));
+      EXPECT_TRUE(doc.select_node("//*[@id='condition-1-differences']//*[@class='limit']"));
     }
 
     // The page: self-contained, its pictures well-formed, every listed sample's row present.
