@@ -54,7 +54,7 @@ class Browser:
         arguments = [self.executable, "--headless", "--disable-gpu", "--disable-quic",
                      "--no-first-run", "--disable-background-networking",
                      "--disable-component-update", "--disable-sync", "--disable-extensions",
-                     "--hide-scrollbars", "--remote-debugging-pipe",
+                     "--hide-scrollbars", "--disable-dev-shm-usage", "--remote-debugging-pipe",
                      "--user-data-dir=" + self.profile]
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             arguments.insert(1, "--no-sandbox")  # Chromium refuses to run as root otherwise
