@@ -58,7 +58,9 @@ TINTRATE_API void deltaE99(const double* labTarget, const double* labSample, std
 // ---- Spectra ---------------------------------------------------------------------------------
 
 /// CIE 15 tristimulus integration of `count` spectra (percent) with a weighting table: X, Y, Z of
-/// spectrum i at xyz[3i …]. A negative total is 0.
+/// spectrum i at xyz[3i …]. A negative total is 0. A spectrum with a value that is not finite or
+/// reaches the invalid value gives three invalid values (so does one whose absolute values sum to
+/// the invalid value, FLT_MAX, or more).
 TINTRATE_API void spectraToXYZ(const double* reflectancePercent, std::size_t count,
                                const double* weights, double* xyz);
 

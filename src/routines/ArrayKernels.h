@@ -20,4 +20,10 @@ struct Block {
 /// range of colours (the caller maps it to the invalid value).
 void deltaE2000(const Block& in, std::size_t n, double kL, double kC, double kH, double* out);
 
+/// CIE 15 L*, a*, b* of n colours from their ratios X/Xn, Y/Yn, Z/Zn (each finite and not
+/// negative). outside[i] is not 0 for a colour with a ratio beyond 2^900, whose values the caller
+/// must compute another way.
+void labFromRatios(const double* tx, const double* ty, const double* tz, std::size_t n, double* L,
+                   double* a, double* b, double* outside);
+
 }  // namespace tintrate::arrays

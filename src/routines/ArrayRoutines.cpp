@@ -57,40 +57,37 @@ inline double labF(double t) {
   return t > 0.008856 ? fastmath::cubeRoot(t) : 7.787 * t + 0.13793103448275862;
 }
 
-// Integrates each of `count` spectra with the weighting table (four partial sums per row), clamps
-// negative totals to 0, multiplies component c by scale[c] and hands the three values to
-// `finish`, which writes the element's output triple; a spectrum with an unusable value gives
-// three invalid values.
-template <typename Finish>
-void integrateEach(const double* spectra, std::size_t count, const double* weights,
-                   const double* scale, double* out, Finish finish) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const double* r = spectra + kBands * i;
-    bool usable = true;
-    double t[3];
-    for (int c = 0; c < 3; ++c) {
-      const double* w = weights + kBands * c;
-      double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-      int k = 0;
-      for (; k + 4 <= kBands; k += 4) {
-        s0 += w[k] * r[k];
-        s1 += w[k + 1] * r[k + 1];
-        s2 += w[k + 2] * r[k + 2];
-        s3 += w[k + 3] * r[k + 3];
+// Integrates one spectrum with the weighting table (four partial sums per row), clamps negative
+// totals to 0 and multiplies component c by scale[c]; false when the spectrum is not usable: a
+// value that is not finite or reaches the invalid value (tested as the sum of the absolute
+// values, accumulated with the first row, so that it costs no loop of its own; a sum of usable
+// values reaching FLT_MAX, some 10³⁴ times any reflectance, counts as unusable too).
+inline bool integrate(const double* r, const double* weights, const double* scale, double* t) {
+  double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+  for (int c = 0; c < 3; ++c) {
+    const double* w = weights + kBands * c;
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int k = 0;
+    for (; k + 4 <= kBands; k += 4) {
+      s0 += w[k] * r[k];
+      s1 += w[k + 1] * r[k + 1];
+      s2 += w[k + 2] * r[k + 2];
+      s3 += w[k + 3] * r[k + 3];
+      if (c == 0) {
+        a0 += std::fabs(r[k]);
+        a1 += std::fabs(r[k + 1]);
+        a2 += std::fabs(r[k + 2]);
+        a3 += std::fabs(r[k + 3]);
       }
-      for (; k < kBands; ++k) s0 += w[k] * r[k];
-      const double sum = (s0 + s1) + (s2 + s3);
-      t[c] = (sum < 0.0 ? 0.0 : sum) * scale[c];
     }
-    for (int k = 0; k < kBands; ++k) usable = usable && usableInput(r[k]);
-    double result[3];
-    finish(t, result);
-    if (usable) {
-      storeTriple(result, out + 3 * i);
-    } else {
-      setInvalid(out + 3 * i);
+    for (; k < kBands; ++k) {
+      s0 += w[k] * r[k];
+      if (c == 0) a0 += std::fabs(r[k]);
     }
+    const double sum = (s0 + s1) + (s2 + s3);
+    t[c] = (sum < 0.0 ? 0.0 : sum) * scale[c];
   }
+  return (a0 + a1) + (a2 + a3) < kInvalidValue;
 }
 
 // Applies a conversion member to each of `count` triples; in and out may be the same array.
@@ -227,11 +224,14 @@ void deltaE99(const double* labTarget, const double* labSample, std::size_t coun
 void spectraToXYZ(const double* reflectancePercent, std::size_t count, const double* weights,
                   double* xyz) {
   const double scale[3] = {kPercentScale, kPercentScale, kPercentScale};
-  integrateEach(reflectancePercent, count, weights, scale, xyz, [](const double* t, double* out) {
-    out[0] = t[0];
-    out[1] = t[1];
-    out[2] = t[2];
-  });
+  for (std::size_t i = 0; i < count; ++i) {
+    double t[3];
+    if (integrate(reflectancePercent + kBands * i, weights, scale, t)) {
+      storeTriple(t, xyz + 3 * i);
+    } else {
+      setInvalid(xyz + 3 * i);
+    }
+  }
 }
 
 void spectraToLab(const double* reflectancePercent, std::size_t count, const double* weights,
@@ -240,15 +240,37 @@ void spectraToLab(const double* reflectancePercent, std::size_t count, const dou
     for (std::size_t i = 0; i < 3 * count; ++i) lab[i] = kInvalidValue;
     return;
   }
-  // X/Xn, Y/Yn, Z/Zn directly: the 0.01 of percent and the white point in one factor each.
+  // X/Xn, Y/Yn, Z/Zn directly: the 0.01 of percent and the white point in one factor each; the
+  // ratios of a block of spectra first, then their CIELAB in the vector kernel.
   const double scale[3] = {kPercentScale / white[0], kPercentScale / white[1],
                            kPercentScale / white[2]};
-  integrateEach(reflectancePercent, count, weights, scale, lab, [](const double* t, double* out) {
-    const double fx = labF(t[0]), fy = labF(t[1]), fz = labF(t[2]);
-    out[0] = 116 * fy - 16;
-    out[1] = 500 * (fx - fy);
-    out[2] = 200 * (fy - fz);
-  });
+  constexpr std::size_t kBlock = 128;
+  double ratios[3][kBlock], out[3][kBlock], outside[kBlock];
+  bool usable[kBlock];
+  for (std::size_t start = 0; start < count; start += kBlock) {
+    const std::size_t n = count - start < kBlock ? count - start : kBlock;
+    for (std::size_t j = 0; j < n; ++j) {
+      double t[3];
+      usable[j] = integrate(reflectancePercent + kBands * (start + j), weights, scale, t);
+      for (int c = 0; c < 3; ++c) ratios[c][j] = usable[j] ? t[c] : 0.0;
+    }
+    arrays::labFromRatios(ratios[0], ratios[1], ratios[2], n, out[0], out[1], out[2], outside);
+    for (std::size_t j = 0; j < n; ++j) {
+      double* dst = lab + 3 * (start + j);
+      if (!usable[j]) {
+        setInvalid(dst);
+        continue;
+      }
+      double result[3] = {out[0][j], out[1][j], out[2][j]};
+      if (outside[j] != 0) {
+        const double f[3] = {labF(ratios[0][j]), labF(ratios[1][j]), labF(ratios[2][j])};
+        result[0] = 116 * f[1] - 16;
+        result[1] = 500 * (f[0] - f[1]);
+        result[2] = 200 * (f[1] - f[2]);
+      }
+      storeTriple(result, dst);
+    }
+  }
 }
 
 bool weightingTable(int observer, int illuminant, double* weights, double* white) {

@@ -84,18 +84,20 @@ inline constexpr double kAtanSixteenths[17] = {
     std::atan(12.0 / 16), std::atan(13.0 / 16), std::atan(14.0 / 16), std::atan(15.0 / 16),
     std::atan(16.0 / 16)};
 
-// atan(x) for 0 ≤ x ≤ 1: atan(c) + atan((x − c)/(1 + x·c)) with c the nearest k/16, so that the
-// reduced argument is at most 1/32 and its Taylor series to y¹¹ is exact to 1e-19.
-inline double atanUnit(double x) {
-  const int k = static_cast<int>((x < 1 ? x : 1) * 16 + 0.5);  // a NaN takes k = 16, stays NaN
-  const double c = k * 0.0625;
+// atan((x − c)/(1 + x·c)) for |x − c| ≤ 1/32 by its Taylor series to y¹¹ (exact to 1e-19):
+// y·(1 − y²/3 + y⁴/5 − y⁶/7 + y⁸/9 − y¹⁰/11), the terms paired to shorten the chain.
+inline double atanReduced(double x, double c) {
   const double y = (x - c) / (1 + x * c);
   const double y2 = y * y;
   const double y4 = y2 * y2;
-  // y·(1 − y²/3 + y⁴/5 − y⁶/7 + y⁸/9 − y¹⁰/11), the terms paired to shorten the chain.
-  const double series = y * ((1 - y2 * (1.0 / 3)) +
-                             y4 * ((1.0 / 5 - y2 * (1.0 / 7)) + y4 * (1.0 / 9 - y2 * (1.0 / 11))));
-  return kAtanSixteenths[k] + series;
+  return y * ((1 - y2 * (1.0 / 3)) +
+              y4 * ((1.0 / 5 - y2 * (1.0 / 7)) + y4 * (1.0 / 9 - y2 * (1.0 / 11))));
+}
+
+// atan(x) for 0 ≤ x ≤ 1: atan(c) + atan((x − c)/(1 + x·c)) with c the nearest k/16.
+inline double atanUnit(double x) {
+  const int k = static_cast<int>((x < 1 ? x : 1) * 16 + 0.5);  // a NaN takes k = 16, stays NaN
+  return kAtanSixteenths[k] + atanReduced(x, k * 0.0625);
 }
 
 // √3/2 = sin 60°, rounded.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -234,17 +235,28 @@ TEST(ArrayRoutinesTest, SpectraAgreeWithTheIntegrationAndCielabMembers) {
 TEST(ArrayRoutinesTest, SpectraAndConversionsMarkUncomputableValuesInvalid) {
   double weights[129], white[3];
   ASSERT_TRUE(tintrate::weightingTable(2, 4, weights, white));
-  std::vector<double> spectra(2 * 43, 50.0);
+  // A usable spectrum, then a NaN, the invalid value and an infinity, the last two at the ends of
+  // the range, where the weights are smallest.
+  std::vector<double> spectra(4 * 43, 50.0);
   spectra[43 + 20] = std::numeric_limits<double>::quiet_NaN();
-  std::vector<double> xyz(6, -1);
-  tintrate::spectraToXYZ(spectra.data(), 2, weights, xyz.data());
-  EXPECT_NE(xyz[0], kInvalidValue);
-  for (int i = 3; i < 6; ++i) EXPECT_EQ(xyz[i], kInvalidValue);
+  spectra[2 * 43] = kInvalidValue;
+  spectra[3 * 43 + 42] = std::numeric_limits<double>::infinity();
+  std::vector<double> xyz(12, -1), lab(12, -1);
+  tintrate::spectraToXYZ(spectra.data(), 4, weights, xyz.data());
+  tintrate::spectraToLab(spectra.data(), 4, weights, white, lab.data());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NE(xyz[i], kInvalidValue);
+    EXPECT_NE(lab[i], kInvalidValue);
+  }
+  for (int i = 3; i < 12; ++i) {
+    EXPECT_EQ(xyz[i], kInvalidValue) << i;
+    EXPECT_EQ(lab[i], kInvalidValue) << i;
+  }
 
   const double unusableWhites[][3] = {{95, 0, 108}, {95, 100, 1e-38}, {-1, 100, 100}};
   for (const auto& w : unusableWhites) {
-    std::vector<double> lab(6, -1);
-    tintrate::spectraToLab(spectra.data(), 2, weights, w, lab.data());
+    std::fill(lab.begin(), lab.end(), -1);
+    tintrate::spectraToLab(spectra.data(), 4, weights, w, lab.data());
     for (double v : lab) EXPECT_EQ(v, kInvalidValue);
     tintrate::xyzToLab(xyz.data(), 1, w, lab.data());
     for (int i = 0; i < 3; ++i) EXPECT_EQ(lab[i], kInvalidValue);

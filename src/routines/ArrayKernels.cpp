@@ -1,18 +1,20 @@
-// CIEDE2000 of blocks of pairs in structure-of-arrays form, written so that the compiler turns
-// the loop into vector code: no calls, no table lookups, every branch a selection (this file is
+// Vector kernels of the array routines: CIEDE2000 of blocks of pairs and CIELAB of blocks of
+// tristimulus ratios, in structure-of-arrays form, written so that the compiler turns the loops
+// into vector code: no calls, no table lookups, every branch a selection (this file is
 // compiled without floating-point trap semantics, which the library never uses, so that the
 // compiler may evaluate both sides of a selection).
 // The same formula as kernels::deltaE2000 (CIE 142-2001 in the equivalent forms described in
 // DifferenceKernels.h); the elementary functions are inline polynomials of the same accuracy as
 // FastMath.h, the sine and cosine reduced by multiples of 90° and the exponential by powers of 2.
 //
-// The loop is compiled twice, for plain x86-64 (SSE2) and for AVX2, and the processor picks one
+// The loops are compiled twice, for plain x86-64 (SSE2) and for AVX2, and the processor picks one
 // when the library is loaded. Neither uses fused multiply-adds, so both give the same bits.
+#include "routines/ArrayKernels.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include "routines/ArrayKernels.h"
 #include "routines/DifferenceKernels.h"
 #include "routines/FastMath.h"
 
@@ -41,15 +43,9 @@ constexpr double kInvLn2 = 1.4426950408889634;
 // a sum of 0/1-weighted entries, which vectorises where a table lookup would not.
 TINTRATE_INLINE double atanUnit(double x) {
   const double k = static_cast<double>(static_cast<int>(x * 16 + 0.5));
-  const double c = k * 0.0625;
-  const double y = (x - c) / (1 + x * c);
-  const double y2 = y * y;
-  const double y4 = y2 * y2;
-  const double series = y * ((1 - y2 * (1.0 / 3)) +
-                             y4 * ((1.0 / 5 - y2 * (1.0 / 7)) + y4 * (1.0 / 9 - y2 * (1.0 / 11))));
   double atanC = 0.0;
   for (int j = 1; j <= 16; ++j) atanC += (k == j) * fastmath::detail::kAtanSixteenths[j];
-  return atanC + series;
+  return atanC + fastmath::detail::atanReduced(x, k * 0.0625);
 }
 
 // atan(n/d) in radians; 0 when d = 0 (the callers select another value then).
@@ -180,7 +176,39 @@ void deltaE2000Loop(const Block& in, std::size_t n, double kL, double kC, double
   }
 }
 
+// CIE 15 f(t): the cube root above 0.008856, else 7.787·t + 16/116; ratios beyond the cube root's
+// middle range (2^900, never a colour's) are marked in `outside` for the caller.
+// f(t) and whether t lies beyond the cube root's middle range.
+TINTRATE_INLINE double labF(double t, double& far) {
+  const bool cube = t > 0.008856;
+  const bool inRange = t <= 0x1p+900;
+  far += cube & !inRange;
+  const double root = fastmath::detail::cubeRootMidRange(cube & inRange ? t : 1.0);
+  return cube ? root : 7.787 * t + 0.13793103448275862;
+}
+
+TINTRATE_VECTOR_CLONES
+void labLoop(const double* __restrict tx, const double* __restrict ty, const double* __restrict tz,
+             std::size_t n, double* __restrict L, double* __restrict a, double* __restrict b,
+             double* __restrict outside) {
+  for (std::size_t i = 0; i < n; ++i) {
+    double far = 0;
+    const double fx = labF(tx[i], far);
+    const double fy = labF(ty[i], far);
+    const double fz = labF(tz[i], far);
+    L[i] = 116 * fy - 16;
+    a[i] = 500 * (fx - fy);
+    b[i] = 200 * (fy - fz);
+    outside[i] = far;
+  }
+}
+
 }  // namespace
+
+void labFromRatios(const double* tx, const double* ty, const double* tz, std::size_t n, double* L,
+                   double* a, double* b, double* outside) {
+  labLoop(tx, ty, tz, n, L, a, b, outside);
+}
 
 void deltaE2000(const Block& in, std::size_t n, double kL, double kC, double kH, double* out) {
   deltaE2000Loop(in, n, kL, kC, kH, out);
