@@ -300,9 +300,19 @@ std::unique_ptr<SpecimenReader> openSpecimenReader(const std::string& path,
 }
 
 std::unique_ptr<SpecimenReader> openSpecimenText(const std::string& name, std::string text,
-                                                 const ReadOptions& options) {
-  return std::make_unique<SpecimenReader>(makeParser(TextInput::fromMemory(name, std::move(text))),
-                                          options);
+                                                 const ReadOptions& options, InputFormat format) {
+  auto input = TextInput::fromMemory(name, std::move(text));
+  switch (format) {
+    case InputFormat::kCsv:
+      return std::make_unique<SpecimenReader>(makeCsvParser(std::move(input)), options);
+    case InputFormat::kCgats:
+      return std::make_unique<SpecimenReader>(makeCgatsParser(std::move(input)), options);
+    case InputFormat::kCxf:
+      return std::make_unique<SpecimenReader>(makeCxfParser(std::move(input)), options);
+    case InputFormat::kDetect:
+      break;
+  }
+  return std::make_unique<SpecimenReader>(makeParser(std::move(input)), options);
 }
 
 }  // namespace tintrate::cli

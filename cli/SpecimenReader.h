@@ -123,9 +123,16 @@ class SpecimenReader {
 /// spectra are resampled onto the library's grid.
 std::unique_ptr<SpecimenReader> openSpecimenReader(const std::string& path,
                                                    const ReadOptions& options);
-/// The same for text in memory; `name` (its extension tells CxF3 apart) is used in messages.
-/// The fuzz harnesses enter the readers here.
+/// The input formats; kDetect tells them apart by content, then by the name's extension.
+enum class InputFormat { kDetect, kCsv, kCgats, kCxf };
+
+/// The same for text in memory; `name` is used in messages. The fuzz harnesses enter the
+/// readers here, one line per format:
+///   auto reader = openSpecimenText("fuzz", text, {}, InputFormat::kCgats);
+///   reader->setToXyz(anyConversion);  // CIELAB and LCh data need one
+///   while (reader->read(block, 64)) {}
 std::unique_ptr<SpecimenReader> openSpecimenText(const std::string& name, std::string text,
-                                                 const ReadOptions& options);
+                                                 const ReadOptions& options,
+                                                 InputFormat format = InputFormat::kDetect);
 
 }  // namespace tintrate::cli
