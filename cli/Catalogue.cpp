@@ -6,6 +6,7 @@
 
 #include "Errors.h"
 #include "Numbers.h"
+#include "TextInput.h"
 
 namespace tintrate::cli {
 
@@ -113,7 +114,9 @@ Illuminant resolveIlluminant(TintrateControl& control, const std::string& text) 
                        std::to_string(id - kFirstUserIlluminant + 1) +
                        " is not set (tintrate illuminant set SLOT NAME FILE)");
     }
-    return {id, name.empty() ? "USER" + std::to_string(id - kFirstUserIlluminant + 1) : name};
+    // A name stored by an older tool may not be UTF-8; reports must be.
+    return {id, name.empty() ? "USER" + std::to_string(id - kFirstUserIlluminant + 1)
+                             : validUtf8(name)};
   }
   for (const IlluminantAlias& alias : kIlluminantAliases) {
     if (alias.id == id) return {id, alias.name};

@@ -469,7 +469,7 @@ int runIlluminantList(const std::string& formatText) {
         for (int i = 0; i < kSpdValues; ++i) set = set || spd[i] != 0.0;
       }
       row.available = set;
-      row.name = set ? userName : "(not set)";
+      row.name = set ? validUtf8(userName) : "(not set)";
       row.use = "USER" + std::to_string(slot);
     } else {
       try {
