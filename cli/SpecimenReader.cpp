@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -69,6 +70,13 @@ double wavelengthOfHeading(std::string_view heading) {
 
 double parseNumberField(const std::string& path, int line, int column, std::string_view heading,
                         std::string_view text) {
+  // The common case first: a plain number filling the field.
+  double fast = 0.0;
+  const char* end = text.data() + text.size();
+  if (!text.empty() && text.front() != '+') {
+    const auto result = std::from_chars(text.data(), end, fast);
+    if (result.ec == std::errc() && result.ptr == end && std::isfinite(fast)) return fast;
+  }
   const std::string where = "column " + std::to_string(column) +
                             (heading.empty() ? std::string() : " (" + validUtf8(heading) + ")");
   const std::string_view field = trim(text);
@@ -188,6 +196,16 @@ void SpecimenReader::checkGrid() {
   m_lastNm = static_cast<int>(std::clamp(last, double{kGridFirstNm}, double{kGridLastNm}));
   const ResamplingMethod method =
       chooseResamplingMethod(grid, kGridFirstNm, kGridStepNm, kGridPoints);
+  if (method == ResamplingMethod::kIdentity || method == ResamplingMethod::kDecimation) {
+    // The index of the measured value each grid point takes (the ends carried outward).
+    m_pick.resize(kGridPoints);
+    for (std::size_t o = 0; o < kGridPoints; ++o) {
+      const double at = kGridFirstNm + kGridStepNm * static_cast<double>(o);
+      const double t = std::clamp((at - grid.first) / grid.pitch, 0.0,
+                                  static_cast<double>(m_wavelengths.size() - 1));
+      m_pick[o] = static_cast<std::size_t>(std::lround(t));
+    }
+  }
   if (method != ResamplingMethod::kIdentity) {
     std::fprintf(stderr, "tintrate: note: %s: spectra at %s resampled to 10 nm by %s\n",
                  validUtf8(path()).c_str(), describeGrid(m_wavelengths).c_str(),
@@ -233,8 +251,13 @@ bool SpecimenReader::read(SpecimenBlock& block, std::size_t capacity) {
         m_percent[i] = percent;
         largest = std::max(largest, percent);
       }
-      resampleSpectrum(m_wavelengths.data(), m_percent.data(), m_percent.size(), kGridFirstNm,
-                       kGridStepNm, kGridPoints, out);
+      if (!m_pick.empty()) {
+        // On the grid or decimated: the measured values, as resampleSpectrum() takes them.
+        for (std::size_t o = 0; o < kGridPoints; ++o) out[o] = m_percent[m_pick[o]];
+      } else {
+        resampleSpectrum(m_wavelengths.data(), m_percent.data(), m_percent.size(), kGridFirstNm,
+                         kGridStepNm, kGridPoints, out);
+      }
       if (largest <= kFractionHint) {
         if (m_fractionLooking == 0) {
           m_firstFractionLooking = "\"" + validUtf8(record.name) + "\" (" +
@@ -255,7 +278,7 @@ bool SpecimenReader::read(SpecimenBlock& block, std::size_t capacity) {
       }
     }
     bool converted = false;
-    block.names[index] = validUtf8(record.name, &converted);
+    assignValidUtf8(record.name, block.names[index], &converted);
     if (converted && !m_notedEncoding) {
       std::fprintf(stderr,
                    "tintrate: note: %s: names that are not UTF-8 are read as Windows-1252 "

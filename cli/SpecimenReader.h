@@ -112,6 +112,7 @@ class SpecimenReader {
   bool m_scaleStated = false;
   std::vector<double> m_wavelengths;
   std::vector<double> m_percent;  // one specimen's values in percent, before resampling
+  std::vector<std::size_t> m_pick;  // identity and decimation: the value each grid point takes
   std::size_t m_specimens = 0;
   std::size_t m_fractionLooking = 0;  // specimens whose reflectance stays ≤ 1.5 %
   std::string m_firstFractionLooking;

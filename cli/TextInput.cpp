@@ -202,9 +202,15 @@ bool TextInput::nextLine(std::string_view& line) {
   std::size_t searched = m_begin;
   for (;;) {
     const char* data = m_buffer.data();
-    for (std::size_t p = searched; p < m_end; ++p) {
-      if (data[p] != '\n' && data[p] != '\r') continue;
-      if (data[p] == '\r' && p + 1 == m_end && !m_eof) break;  // CR LF split by the block end
+    // The first LF, and a CR before it (CR LF, or a lone CR ending the line).
+    const void* lf = std::memchr(data + searched, '\n', m_end - searched);
+    const std::size_t limit =
+        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : m_end;
+    const void* cr = std::memchr(data + searched, '\r', limit - searched);
+    std::size_t p = cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data)
+                                  : limit;
+    const bool split = p + 1 == m_end && data[p] == '\r' && !m_eof;  // CR LF across blocks
+    if (p < m_end && !split) {
       std::size_t next = p + 1;
       if (data[p] == '\r' && next < m_end && data[next] == '\n') ++next;
       line = std::string_view(data + m_begin, p - m_begin);
@@ -250,10 +256,25 @@ bool isValidUtf8(std::string_view text) {
 }
 
 std::string validUtf8(std::string_view text, bool* converted) {
+  std::string out;
+  assignValidUtf8(text, out, converted);
+  return out;
+}
+
+void assignValidUtf8(std::string_view text, std::string& out, bool* converted) {
+  bool plain = true;  // printable ASCII and tabs only: nothing to change
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    plain = plain && byte < 0x80 && (byte >= 0x20 || byte == '\t');
+  }
+  if (plain) {
+    if (converted != nullptr) *converted = false;
+    out.assign(text);
+    return;
+  }
   const bool utf8 = isValidUtf8(text);
   if (converted != nullptr) *converted = !utf8;
-  std::string out;
-  out.reserve(text.size());
+  out.clear();
   for (const char ch : text) {
     const auto byte = static_cast<unsigned char>(ch);
     if (byte < 0x20 && byte != '\t') {
@@ -266,7 +287,6 @@ std::string validUtf8(std::string_view text, bool* converted) {
       appendUtf8(out, byte);
     }
   }
-  return out;
 }
 
 bool splitBlankSeparated(std::string_view line, std::vector<std::string_view>& fields) {

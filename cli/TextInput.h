@@ -61,6 +61,8 @@ class TextInput {
 /// encoding exported files use most); `converted` is set when it was not UTF-8. Control
 /// characters other than tab become U+FFFD, so the text is valid in JSON, CSV and XML alike.
 std::string validUtf8(std::string_view text, bool* converted = nullptr);
+/// The same into `out` (which keeps its capacity).
+void assignValidUtf8(std::string_view text, std::string& out, bool* converted = nullptr);
 
 /// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or code points beyond
 /// U+10FFFF).
