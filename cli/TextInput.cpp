@@ -203,10 +203,12 @@ bool TextInput::nextLine(std::string_view& line) {
   for (;;) {
     const char* data = m_buffer.data();
     // The first LF, and a CR before it (CR LF, or a lone CR ending the line).
-    const void* lf = std::memchr(data + searched, '\n', m_end - searched);
+    const void* lf = m_end > searched ? std::memchr(data + searched, '\n', m_end - searched)
+                                      : nullptr;
     const std::size_t limit =
         lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : m_end;
-    const void* cr = std::memchr(data + searched, '\r', limit - searched);
+    const void* cr = limit > searched ? std::memchr(data + searched, '\r', limit - searched)
+                                      : nullptr;
     std::size_t p = cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data)
                                   : limit;
     const bool split = p + 1 == m_end && data[p] == '\r' && !m_eof;  // CR LF across blocks

@@ -410,6 +410,7 @@ TEST(SpecimenReader, StructureErrorsNameTheirLine) {
        "specimen per row put the wavelengths in the header row (name,400,410,…,700); for one per "
        "column start each row with its wavelength"},
       {"empty CSV", "e.csv", "# nothing\n\n", "e.csv: the file holds no data"},
+      {"empty file", "e.csv", "", "e.csv: the file holds no data"},
       {"malformed XML", "x.cxf", "<cc:CxF>\n<cc:Resources>\n</cc:CxF>\n",
        "x.cxf:3: not well-formed XML: Start-end tags mismatch"},
       {"XML that is not CxF3", "x.cxf", "<?xml version=\"1.0\"?>\n<svg/>\n",
