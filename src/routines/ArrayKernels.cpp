@@ -34,10 +34,6 @@ constexpr double kPi = fastmath::kPi;
 constexpr double kHalfPi = fastmath::kHalfPi;
 constexpr double kRadToDeg = fastmath::kRadToDeg;
 constexpr double kDegToRad = fastmath::kDegToRad;
-constexpr double kLn2 = 0.6931471805599453;
-constexpr double kLn2Hi = 0.693147180369123816490;  // upper 32 bits of ln 2
-constexpr double kLn2Lo = 1.90821492927058770002e-10;
-constexpr double kInvLn2 = 1.4426950408889634;
 
 // atan(x) for 0 ≤ x ≤ 1 by the table of atan(k/16) (FastMath.h); the table entry is picked by
 // a sum of 0/1-weighted entries, which vectorises where a table lookup would not.
@@ -88,26 +84,6 @@ TINTRATE_INLINE void sinCosDegrees(double degrees, double& s, double& c) {
   const double c1 = (q & 1) ? sr : cr;
   s = (q & 2) ? -s1 : s1;
   c = ((q + 1) & 2) ? -c1 : c1;
-}
-
-// exp(−u) for 0 ≤ u ≤ 700: u = k·ln 2 + r with |r| ≤ ln 2 / 2 (Cody and Waite's two-part ln 2),
-// the Taylor series of exp(−r) to r¹³ (exact to 1e-18), times 2^−k from the exponent bits.
-TINTRATE_INLINE double expMinus(double u) {
-  const int k = static_cast<int>(u * kInvLn2 + 0.5);
-  const double r = (u - k * kLn2Hi) - k * kLn2Lo;
-  const double r2 = r * r;
-  const double r4 = r2 * r2;
-  const double r8 = r4 * r4;
-  // exp(−r) = Σ (−r)^n / n!
-  const double even = ((1 + r2 * 0.5) + r4 * (1.0 / 24 + r2 * (1.0 / 720))) +
-                      r8 * ((1.0 / 40320 + r2 * (1.0 / 3628800)) +
-                            r4 * (1.0 / 479001600 + r2 * (1.0 / 87178291200)));
-  const double odd = r * (((1 + r2 * (1.0 / 6)) + r4 * (1.0 / 120 + r2 * (1.0 / 5040))) +
-                          r8 * ((1.0 / 362880 + r2 * (1.0 / 39916800)) + r4 * (1.0 / 6227020800)));
-  const std::int64_t bits = static_cast<std::int64_t>(1023 - k) << 52;
-  double scale;
-  std::memcpy(&scale, &bits, sizeof scale);
-  return (even - odd) * scale;
 }
 
 TINTRATE_VECTOR_CLONES
@@ -161,7 +137,7 @@ void deltaE2000Loop(const Block& in, std::size_t n, double kL, double kC, double
     const double SH = 1 + 0.015 * Cm * kernels::de2000HueFunction(c1, s1);
 
     const double hmr = (hm - 275) / 25;
-    const double dTheta = 30 * expMinus(hmr * hmr);
+    const double dTheta = 30 * fastmath::detail::expMinusInRange(hmr * hmr);  // hmr² ≤ 113
     double sinTwoTheta, cosTwoTheta;
     sinCosDegrees(2 * dTheta, sinTwoTheta, cosTwoTheta);
     const double RT = -sinTwoTheta * 2 * std::sqrt(kernels::seventhPowerRatio(Cm));

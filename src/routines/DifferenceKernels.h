@@ -178,7 +178,7 @@ inline De2000 deltaE2000(const double* lab1, const double* lab2, double Cab1, do
   const double SH = 1 + 0.015 * Cm * de2000HueFunction(cosHm, sinHm);
 
   const double hmr = (hm - 275) / 25;
-  const double dTheta = 30 * std::exp(-(hmr * hmr));
+  const double dTheta = 30 * fastmath::expMinus(hmr * hmr);
   const double RT = -fastmath::sinDegrees(2 * dTheta) * 2 * std::sqrt(seventhPowerRatio(Cm));
 
   De2000 out;

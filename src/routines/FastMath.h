@@ -6,6 +6,7 @@
 // - cubeRoot: x^(1/3) for x ≥ 0, correctly rounded but for rare near-halfway cases;
 // - atanRatio: atan(z) in radians for any z, within 2 units in the last place;
 // - hueDegrees: atan2(b, a) in degrees, (−180, 180], within 5 units in the last place;
+// - expMinus: exp(−u) for 0 ≤ u ≤ 700, within 2 units in the last place;
 // - sinCosDegrees: sine and cosine of an angle in degrees, |angle| up to 10⁶ (beyond it the
 //   reduction by multiples of 30° loses digits), within 1.5e-16.
 // Arithmetic only: +, −, ×, ÷ and conversions, with no fused multiply-add, so the results are the
@@ -161,6 +162,42 @@ inline void sinCosDegrees(double degrees, double& s, double& c) {
   const double cn = detail::kSinThirties[(m + 3) % 12];
   s = sn * cr + cn * sr;
   c = cn * cr - sn * sr;
+}
+
+inline constexpr double kLn2Hi = 0.693147180369123816490;     // ln 2 to 32 bits
+inline constexpr double kLn2Lo = 1.90821492927058770002e-10;  // ln 2 − kLn2Hi
+inline constexpr double kInvLn2 = 1.4426950408889634;
+
+namespace detail {
+
+// exp(−u) for 0 ≤ u ≤ 700 (unchecked).
+inline double expMinusInRange(double uc) {
+  const int k = static_cast<int>(uc * kInvLn2 + 0.5);
+  const double x = k * kLn2Lo - (uc - k * kLn2Hi);  // −r
+  const double x2 = x * x;
+  const double x4 = x2 * x2;
+  // exp(x) = Σ xⁿ/n! to x¹⁴, the terms paired to shorten the chain.
+  const double series =
+      ((1 + x) + x2 * (0.5 + x * (1.0 / 6))) +
+      x4 * (((1.0 / 24 + x * (1.0 / 120)) + x2 * (1.0 / 720 + x * (1.0 / 5040))) +
+            x4 * (((1.0 / 40320 + x * (1.0 / 362880)) +
+                   x2 * (1.0 / 3628800 + x * (1.0 / 39916800))) +
+                  x4 * ((1.0 / 479001600 + x * (1.0 / 6227020800)) + x2 * (1.0 / 87178291200))));
+  const std::int64_t bits = static_cast<std::int64_t>(1023 - k) << 52;
+  double scale;
+  std::memcpy(&scale, &bits, sizeof scale);
+  return series * scale;
+}
+
+}  // namespace detail
+
+/// exp(−u) for 0 ≤ u ≤ 700: u = k·ln 2 + r with |r| ≤ ln 2 / 2 (Cody and Waite's two-part ln 2),
+/// the Taylor series of exp(−r) to r¹⁴ (exact to 1e-19), times 2^−k from the exponent bits.
+inline double expMinus(double u) {
+  const double value = detail::expMinusInRange((u >= 0) & (u <= 700) ? u : 0.0);
+  // Beyond 700 the result is below 1e-304; a NaN, and a negative u outside the domain, give NaN.
+  if (u >= 0 && u <= 700) return value;
+  return u > 700 ? 0.0 : NAN;
 }
 
 /// sin of an angle in degrees.

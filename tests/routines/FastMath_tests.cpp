@@ -93,4 +93,19 @@ TEST(FastMathTest, SineAndCosineOfDegrees) {
   EXPECT_TRUE(std::isnan(sn) && std::isnan(cs));
 }
 
+TEST(FastMathTest, ExponentialOfMinusU) {
+  std::uint64_t s = 4;
+  double worst = 0;
+  for (int i = 0; i < 400000; ++i) {
+    const double u = unit(s) * (i % 2 ? 700 : 20);
+    worst = std::fmax(worst, ulps(fm::expMinus(u), std::exp(-static_cast<long double>(u))));
+  }
+  EXPECT_LE(worst, 2.0);
+  EXPECT_EQ(fm::expMinus(0), 1.0);
+  EXPECT_EQ(fm::expMinus(800), 0.0);
+  EXPECT_EQ(fm::expMinus(INFINITY), 0.0);
+  EXPECT_TRUE(std::isnan(fm::expMinus(std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_TRUE(std::isnan(fm::expMinus(-1)));
+}
+
 }  // namespace
