@@ -355,9 +355,15 @@ bool splitDelimited(std::string_view line, char delimiter, std::vector<std::stri
       i = p + 1;
       while (i < line.size() && line[i] != delimiter) ++i;  // blanks after the quote
     } else {
-      std::size_t end = line.find(delimiter, start);
-      if (end == std::string_view::npos) end = line.size();
-      fields.push_back(trim(line.substr(start, end - start)));
+      // Fields are short: a plain scan beats a library search per field.
+      std::size_t end = start;
+      while (end < line.size() && line[end] != delimiter) ++end;
+      std::size_t last = end;
+      while (last > start && (line[last - 1] == ' ' || line[last - 1] == '\t' ||
+                              line[last - 1] == '\r' || line[last - 1] == '\n')) {
+        --last;
+      }
+      fields.push_back(line.substr(start, last - start));
       i = end;
     }
     if (i >= line.size()) break;
