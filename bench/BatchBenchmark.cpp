@@ -1,0 +1,274 @@
+// The batch comparison: the demo's report items (L*, a*, b*, C*, h, their differences, ΔE*ab,
+// ΔE CMC(2:1) and ΔE00 under D65, A and F11, 10°, and the two metamerism indices) for blocks
+// of generated 43-point spectra against one standard.
+// - BM_BatchCompare/threads: BatchComparison::compareSpectra on 1, 2, 4, 8 ... threads;
+// - BM_BatchFloor: the arithmetic of the same items alone, written inline (per condition: the
+//   sample's spectrum to L*a*b*, C* and h, the five differences, ΔE*ab, ΔE CMC and ΔE00, with
+//   the standard's side computed once, as the batch keeps it);
+// - BM_BatchEndToEndFloor: the floor of `tintrate compare` with CSV in and out per sample: the
+//   43 numbers of a line read with std::from_chars, the floor above, and the 41 values written
+//   with std::to_chars.
+// Counters report the time per sample and per sample and condition; tools/run_batch_bench.sh
+// prints them in one table with the tool's end-to-end figures.
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Floors.h"
+#include "refdata/WeightManager.h"
+#include "tintrate/BatchComparison.h"
+
+namespace {
+
+constexpr int kObserver = 10;
+constexpr int kIlluminants[] = {4, 1, 10};  // D65, A, F11
+constexpr int kConditions = 3;
+constexpr std::size_t kBlock = 8192;  // samples per call
+constexpr int kCodes[] = {1101,  1102,  1103,  1202,  1203,  -1101, -1102,
+                          -1103, -1202, -1203, -6000, -6001, -6003};
+constexpr double kDegrees = 57.29577951308232;
+
+std::vector<int> demoItems() {
+  std::vector<int> ids;
+  for (int n = 1; n <= kConditions; ++n) {
+    for (const int c : kCodes) ids.push_back((c < 0 ? -1 : 1) * (10000 * n + std::abs(c)));
+  }
+  ids.push_back(22100);
+  ids.push_back(32100);
+  return ids;
+}
+
+// Spectrum s of a generated batch, in percent (s = 0 is the standard).
+void spectrum(std::size_t s, double* out) {
+  for (int k = 0; k < 43; ++k) {
+    const double nm = 360.0 + 10.0 * k;
+    out[k] = 15.0 + static_cast<double>(s % 23) +
+             50.0 * std::exp(-std::pow((nm - 450.0 - static_cast<double>(s % 257)) / 85.0, 2.0));
+  }
+}
+
+const std::vector<double>& samples() {
+  static const std::vector<double> values = [] {
+    std::vector<double> v(kBlock * 43);
+    for (std::size_t s = 0; s < kBlock; ++s) spectrum(s + 1, v.data() + 43 * s);
+    return v;
+  }();
+  return values;
+}
+
+void BM_BatchCompare(benchmark::State& state) {
+  tintrate::BatchSettings settings;
+  settings.observer = kObserver;
+  settings.illuminants.assign(std::begin(kIlluminants), std::end(kIlluminants));
+  settings.cmcL = 2.0f;
+  settings.items = demoItems();
+  tintrate::BatchComparison batch(settings);
+  double standard[43];
+  spectrum(0, standard);
+  std::vector<double> results(kBlock * settings.items.size());
+  const unsigned threads = static_cast<unsigned>(state.range(0));
+  for (auto _ : state) {
+    batch.compareSpectra(standard, samples().data(), kBlock, results.data(), threads);
+    benchmark::DoNotOptimize(results.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(kBlock));
+  state.counters["ns_per_sample"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kBlock),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BatchCompare)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(static_cast<long>(tintrate::BatchComparison::defaultThreadCount()))
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- The floor ----------------------------------------------------------------------------
+
+struct ConditionFloor {
+  double table[3][43];
+  double scale[3];
+  double lab[3];  // the standard's
+  double chroma, hue;
+  // CMC(2:1) terms of the standard (ISO 105-J03).
+  double sl, sc, sh;
+};
+
+// ΔE CMC(l:c) with the standard's terms, from the differences.
+double cmcFloor(const ConditionFloor& c, double dL, double dC, double dH) {
+  const double l = dL / (2.0 * c.sl), ch = dC / c.sc, h = dH / c.sh;
+  return std::sqrt(l * l + ch * ch + h * h);
+}
+
+// CIEDE2000 (CIE 142) of the standard and a sample.
+double de2000Floor(const double* lab1, const double* lab2) {
+  const double c1 = std::hypot(lab1[1], lab1[2]), c2 = std::hypot(lab2[1], lab2[2]);
+  const double cm = 0.5 * (c1 + c2);
+  const double cm7 = cm * cm * cm * cm * cm * cm * cm;
+  const double g = 0.5 * (1 - std::sqrt(cm7 / (cm7 + 6103515625.0)));
+  const double a1 = lab1[1] * (1 + g), a2 = lab2[1] * (1 + g);
+  const double c1p = std::hypot(a1, lab1[2]), c2p = std::hypot(a2, lab2[2]);
+  double h1 = std::atan2(lab1[2], a1) * kDegrees, h2 = std::atan2(lab2[2], a2) * kDegrees;
+  if (h1 < 0) h1 += 360;
+  if (h2 < 0) h2 += 360;
+  double dh = h2 - h1;
+  if (dh > 180) dh -= 360;
+  if (dh < -180) dh += 360;
+  const double dL = lab2[0] - lab1[0], dC = c2p - c1p;
+  const double dH = 2 * std::sqrt(c1p * c2p) * std::sin(dh / (2 * kDegrees));
+  const double lm = 0.5 * (lab1[0] + lab2[0]), cmp = 0.5 * (c1p + c2p);
+  double hm = 0.5 * (h1 + h2);
+  if (std::fabs(h1 - h2) > 180) hm += hm < 180 ? 180 : -180;
+  const double t = 1 - 0.17 * std::cos((hm - 30) / kDegrees) + 0.24 * std::cos(2 * hm / kDegrees) +
+                   0.32 * std::cos((3 * hm + 6) / kDegrees) -
+                   0.20 * std::cos((4 * hm - 63) / kDegrees);
+  const double dTheta = 30 * std::exp(-((hm - 275) / 25) * ((hm - 275) / 25));
+  const double cmp7 = cmp * cmp * cmp * cmp * cmp * cmp * cmp;
+  const double rc = 2 * std::sqrt(cmp7 / (cmp7 + 6103515625.0));
+  const double l50 = (lm - 50) * (lm - 50);
+  const double sl = 1 + 0.015 * l50 / std::sqrt(20 + l50), sc = 1 + 0.045 * cmp,
+               sh = 1 + 0.015 * cmp * t;
+  const double rt = -std::sin(2 * dTheta / kDegrees) * rc;
+  const double x = dL / sl, y = dC / sc, z = dH / sh;
+  return std::sqrt(x * x + y * y + z * z + rt * y * z);
+}
+
+std::vector<ConditionFloor> floorConditions() {
+  tintrate::WeightManager weights(std::make_shared<const tintrate::UserIlluminantSlots>());
+  std::vector<ConditionFloor> conditions(kConditions);
+  double standard[43];
+  spectrum(0, standard);
+  for (int n = 0; n < kConditions; ++n) {
+    ConditionFloor& c = conditions[static_cast<std::size_t>(n)];
+    double white[3];
+    weights.getWeightingTable(kObserver, kIlluminants[n], c.table, white);
+    for (int k = 0; k < 3; ++k) c.scale[k] = 1.0 / white[k];
+    tintrate::bench::spectrumToLabFloor(c.table, standard, c.scale, c.lab);
+    c.chroma = std::hypot(c.lab[1], c.lab[2]);
+    c.hue = std::atan2(c.lab[2], c.lab[1]) * kDegrees;
+    const double f = std::sqrt(std::pow(c.chroma, 4) / (std::pow(c.chroma, 4) + 1900));
+    const double t = c.hue >= 164 && c.hue <= 345
+                         ? 0.56 + std::fabs(0.2 * std::cos((c.hue + 168) / kDegrees))
+                         : 0.36 + std::fabs(0.4 * std::cos((c.hue + 35) / kDegrees));
+    c.sl = c.lab[0] < 16 ? 0.511 : 0.040975 * c.lab[0] / (1 + 0.01765 * c.lab[0]);
+    c.sc = 0.0638 * c.chroma / (1 + 0.0131 * c.chroma) + 0.638;
+    c.sh = c.sc * (f * t + 1 - f);
+  }
+  return conditions;
+}
+
+// The items of one sample under every condition into out (41 values).
+void floorOfSample(const std::vector<ConditionFloor>& conditions, const double* percent,
+                   double* out) {
+  double dLab[kConditions][3];
+  for (int n = 0; n < kConditions; ++n) {
+    const ConditionFloor& c = conditions[static_cast<std::size_t>(n)];
+    double lab[3];
+    tintrate::bench::spectrumToLabFloor(c.table, percent, c.scale, lab);
+    const double chroma = std::hypot(lab[1], lab[2]);
+    const double hue = std::atan2(lab[2], lab[1]) * kDegrees;
+    double* o = out + 13 * n;
+    for (int k = 0; k < 3; ++k) {
+      o[k] = lab[k];
+      dLab[n][k] = o[5 + k] = lab[k] - c.lab[k];
+    }
+    o[3] = chroma;
+    o[4] = hue;
+    const double dE = std::sqrt(o[5] * o[5] + o[6] * o[6] + o[7] * o[7]);
+    const double dC = chroma - c.chroma;
+    const double dH2 = dE * dE - o[5] * o[5] - dC * dC;
+    const double dH = std::copysign(std::sqrt(dH2 > 0 ? dH2 : 0), hue - c.hue);
+    o[8] = dC;
+    o[9] = dH;
+    o[10] = dE;
+    o[11] = cmcFloor(c, o[5], dC, dH);
+    o[12] = de2000Floor(c.lab, lab);
+  }
+  // Metamerism indices: the distance of the colour differences under two conditions.
+  for (int n = 1; n < kConditions; ++n) {
+    double s = 0;
+    for (int k = 0; k < 3; ++k) s += (dLab[n][k] - dLab[0][k]) * (dLab[n][k] - dLab[0][k]);
+    out[13 * kConditions + n - 1] = std::sqrt(s);
+  }
+}
+
+void BM_BatchFloor(benchmark::State& state) {
+  const std::vector<ConditionFloor> conditions = floorConditions();
+  std::vector<double> results(kBlock * 41);
+  for (auto _ : state) {
+    for (std::size_t s = 0; s < kBlock; ++s) {
+      floorOfSample(conditions, samples().data() + 43 * s, results.data() + 41 * s);
+    }
+    benchmark::DoNotOptimize(results.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(kBlock));
+  state.counters["ns_per_sample"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kBlock),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BatchFloor)->Unit(benchmark::kMillisecond);
+
+// The CSV lines of the generated batch, as the benchmark script writes them.
+const std::vector<std::string>& csvLines() {
+  static const std::vector<std::string> lines = [] {
+    std::vector<std::string> out;
+    char buffer[32];
+    for (std::size_t s = 0; s < kBlock; ++s) {
+      std::string line(1, 's');
+      line += std::to_string(s + 1);
+      for (int k = 0; k < 43; ++k) {
+        const double v = std::round(samples()[43 * s + static_cast<std::size_t>(k)] * 1e4) / 1e4;
+        line += ',';
+        line.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+      }
+      out.push_back(line);
+    }
+    return out;
+  }();
+  return lines;
+}
+
+void BM_BatchEndToEndFloor(benchmark::State& state) {
+  const std::vector<ConditionFloor> conditions = floorConditions();
+  std::string text;
+  text.reserve(kBlock * 300);
+  for (auto _ : state) {
+    text.clear();
+    for (const std::string& line : csvLines()) {
+      double percent[43];
+      const char* p = line.data() + line.find(',') + 1;
+      const char* end = line.data() + line.size();
+      for (int k = 0; k < 43; ++k) {
+        p = std::from_chars(p, end, percent[k]).ptr + 1;
+      }
+      double values[41];
+      floorOfSample(conditions, percent, values);
+      char buffer[48];
+      text.append(line.data(), line.find(','));
+      text.append(",sample");
+      for (const double v : values) {
+        text.push_back(',');
+        text.append(
+            buffer,
+            std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2).ptr);
+      }
+      text.append(",pass\n");
+    }
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(kBlock));
+  state.counters["ns_per_sample"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kBlock),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BatchEndToEndFloor)->Unit(benchmark::kMillisecond);
+
+}  // namespace

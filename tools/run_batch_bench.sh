@@ -1,0 +1,104 @@
+#!/bin/sh
+# Batch figures in one table: builds the benchmarks and the tool in build-bench (Release),
+# generates a batch of 43-point spectra (the standard first, one specimen per CSV line), and
+# measures
+#  - `tintrate compare` end to end on one thread (CSV in, CSV out, D65, A and F11, the demo's
+#    items) against its arithmetic floor (BM_BatchEndToEndFloor);
+#  - the speed-up on 2, 4, 8 ... threads up to the machine's cores;
+#  - the peak resident memory per sample with the summary, and with --no-summary at the full
+#    and at a quarter of the count (it should not grow);
+#  - the batch API alone (BM_BatchCompare/threads:1) against the arithmetic floor of its items
+#    (BM_BatchFloor), per sample and condition.
+# Usage: tools/run_batch_bench.sh   (TINTRATE_BATCH_SAMPLES, default 1000000;
+#        TINTRATE_BENCH_DIR, default build-bench)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TINTRATE_BENCH_DIR:-$root/build-bench}
+count=${TINTRATE_BATCH_SAMPLES:-1000000}
+cores=$(nproc)
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTINTRATE_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j8 --target tintrate_bench tintrate_batch_input tintrate_cli >/dev/null
+tool="$build/cli/tintrate"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+
+"$build/bench/tintrate_batch_input" "$count" >"$work/batch.csv"
+"$build/bench/tintrate_batch_input" $((count / 4)) >"$work/quarter.csv"
+
+# run THREADS FILE [OPTIONS...]: prints "seconds peak-kB"
+run() {
+  threads=$1
+  file=$2
+  shift 2
+  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$tool" compare "$file" -i D65 -i A -i F11 \
+    --format csv --output "$work/out.csv" --threads "$threads" "$@" 2>/dev/null
+  cat "$work/time.txt"
+}
+
+: >"$work/runs.txt"
+echo "e2e 1 $(run 1 "$work/batch.csv")" >>"$work/runs.txt"
+threads=2
+while [ "$threads" -le "$cores" ]; do
+  echo "e2e $threads $(run "$threads" "$work/batch.csv")" >>"$work/runs.txt"
+  threads=$((threads * 2))
+done
+if [ $((threads / 2)) -ne "$cores" ]; then
+  echo "e2e $cores $(run "$cores" "$work/batch.csv")" >>"$work/runs.txt"
+fi
+echo "nosummary-full 1 $(run "$cores" "$work/batch.csv" --no-summary)" >>"$work/runs.txt"
+echo "nosummary-quarter 1 $(run "$cores" "$work/quarter.csv" --no-summary)" >>"$work/runs.txt"
+
+"$build/bench/tintrate_bench" --benchmark_filter='^BM_Batch' --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_out="$work/bench.json" \
+  --benchmark_out_format=json >/dev/null 2>&1
+
+/usr/bin/python3 - "$work/runs.txt" "$work/bench.json" "$count" "$cores" <<'EOF'
+import json, sys
+runs_file, bench_file, count, cores = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+runs = {}
+for line in open(runs_file):
+    kind, threads, seconds, kb = line.split()
+    runs[(kind, int(threads))] = (float(seconds), int(kb))
+bench = {}
+for b in json.load(open(bench_file))["benchmarks"]:
+    if b.get("aggregate_name") == "median":
+        bench[b["run_name"]] = b["ns_per_sample"] * 1e9  # seconds per sample -> ns
+conditions = 3
+floor_e2e = bench.get("BM_BatchEndToEndFloor")
+floor = bench.get("BM_BatchFloor")
+api = bench.get("BM_BatchCompare/threads:1/process_time/real_time")
+one = runs[("e2e", 1)]
+us = one[0] / count * 1e6
+def status(ok):
+    return "met" if ok else "MISSED"
+print(f"\n==== Batch comparison: {count} generated 43-point spectra x {conditions} illuminants "
+      f"(D65, A, F11, 10 deg), the demo's 41 items, CSV in and out; nproc = {cores} ====")
+print(f"{'figure':58} {'measured':>16} {'target':>12}  status")
+print(f"{'end to end, 1 thread (time per sample)':58} {us:13.2f} us {'<= 5 us':>12}  {status(us <= 5)}")
+if floor_e2e:
+    print(f"{'  its arithmetic floor (read 43 numbers, items, write 41)':58} {floor_e2e/1000:13.2f} us"
+          f" {'':>12}  ratio {us*1000/floor_e2e:.2f}")
+for (kind, threads), (seconds, kb) in sorted(runs.items()):
+    if kind != "e2e" or threads == 1:
+        continue
+    speedup = one[0] / seconds
+    print(f"{'  speed-up on %d threads' % threads:58} {speedup:15.2f}x {'>= %.1fx' % (0.7*threads):>12}"
+          f"  {status(speedup >= 0.7 * threads)}")
+per_sample = one[1] * 1024 / count
+print(f"{'peak memory with the summary (1 thread)':58} {per_sample:10.0f} B/sample {'<= 350 B':>12}"
+      f"  {status(per_sample <= 350)}")
+full, quarter = runs[("nosummary-full", 1)][1], runs[("nosummary-quarter", 1)][1]
+print(f"{'peak memory --no-summary, %d and %d samples' % (count, count // 4):58}"
+      f" {full/1024:6.1f} / {quarter/1024:5.1f} MB {'constant':>12}  {status(full <= 1.25 * quarter)}")
+if api and floor:
+    ratio = api / floor
+    print(f"{'batch API alone, per sample and condition (1 thread)':58} {api/conditions:13.0f} ns"
+          f" {'<= 1.5 floor':>12}  {status(ratio <= 1.5)}")
+    print(f"{'  arithmetic floor of its items, per sample and condition':58} {floor/conditions:13.0f} ns"
+          f" {'':>12}  ratio {ratio:.2f}")
+for name, ns in sorted(bench.items()):
+    if name.startswith("BM_BatchCompare/threads:") and not name.startswith("BM_BatchCompare/threads:1/"):
+        threads = int(name.split(":")[1].split("/")[0])
+        print(f"{'  batch API on %d threads: speed-up' % threads:58} {api/ns:15.2f}x")
+EOF
