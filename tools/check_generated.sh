@@ -1,15 +1,20 @@
 #!/bin/sh
 # Runs every table generator on the reference data into a temporary folder and checks that it
-# reproduces the committed generated sources byte for byte. Skipped (exit 77) without the data.
+# reproduces the committed generated sources byte for byte. Fails without the data or the
+# interpreter (PYTHON, default /usr/bin/python3).
 # Usage: tools/check_generated.sh [DATA_DIR]   (default: data/ in the project root)
 set -eu
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DATA=${1:-$ROOT/data}
 if [ ! -d "$DATA" ]; then
-  echo "check_generated: no reference data at $DATA, skipped"
-  exit 77
+  echo "check_generated: no reference data at $DATA" >&2
+  exit 1
 fi
-PY=${PYTHON:-python3}
+PY=${PYTHON:-/usr/bin/python3}
+if ! command -v "$PY" >/dev/null 2>&1; then
+  echo "check_generated: no interpreter $PY" >&2
+  exit 1
+fi
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tintrate-gen.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT INT TERM
 status=0

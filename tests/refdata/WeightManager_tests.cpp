@@ -300,12 +300,13 @@ std::string readFile(const std::string& path) {
 TEST(GeneratedTables, GeneratorReproducesTheCommittedFiles) {
   const std::string data = TINTRATE_DATA_DIR;
   const std::string source = TINTRATE_SOURCE_DIR;
-  if (!std::filesystem::exists(data + "/illuminants")) GTEST_SKIP() << "no data folder " << data;
-  if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
+  const std::string python = TINTRATE_PYTHON;
+  ASSERT_TRUE(std::filesystem::exists(data + "/illuminants")) << "no reference data in " << data;
+  ASSERT_TRUE(std::filesystem::exists(python)) << "no " << python << " to run the generator";
   TempFolder out;
   ASSERT_FALSE(out.path().empty());
-  const std::string command =
-      "python3 '" + source + "/tools/gen_weighting_tables.py' '" + data + "' '" + out.path() + "'";
+  const std::string command = python + " '" + source + "/tools/gen_weighting_tables.py' '" + data +
+                              "' '" + out.path() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   for (const char* name : {"BuiltinWeightingTables.cpp", "ColourMatchingFunctions.cpp"}) {
     SCOPED_TRACE(name);

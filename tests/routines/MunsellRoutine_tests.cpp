@@ -453,7 +453,7 @@ TEST(MunsellRoutine, RenotationSamplesRoundTrip) {
   const std::string dir = TINTRATE_DATA_DIR;
   const std::vector<Sample> real = readRenotation(dir + "/munsell_renotation_real.csv");
   const std::vector<Sample> all = readRenotation(dir + "/munsell_renotation_all.csv");
-  if (real.empty() || all.empty()) GTEST_SKIP() << "renotation data not found in " << dir;
+  ASSERT_FALSE(real.empty() || all.empty()) << "renotation data not found in " << dir;
   std::map<std::tuple<std::string, double, double>, const Sample*> lattice;
   for (const Sample& s : all) lattice[{s.hue, s.value, s.chroma}] = &s;
 

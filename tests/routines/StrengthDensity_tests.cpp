@@ -521,14 +521,14 @@ TEST(SquareTest, TriangleAreas) {
 }
 
 #ifdef TINTRATE_SOURCE_DIR
-// The committed density table is what its generator writes (skipped without python3 or data).
+// The committed density table is what its generator writes.
 TEST(StatusDensityTest, GeneratorReproducesTheCommittedTable) {
   const std::string root = TINTRATE_SOURCE_DIR;
+  const std::string python = TINTRATE_PYTHON;
   const std::string out = testing::TempDir() + "StatusDensityWeights.h";
-  const std::string cmd = "python3 " + root +
-                          "/tools/gen_status_density.py " TINTRATE_DATA_DIR " " + out +
-                          " > /dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "python3 not available";
+  const std::string cmd = python + " " + root + "/tools/gen_status_density.py " TINTRATE_DATA_DIR
+                          " " + out + " > /dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   auto slurp = [](const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;
