@@ -143,7 +143,7 @@ std::string writeRows(const std::vector<std::string>& header,
       }
       out.push_back(object);
     }
-    return out.dump(2) + "\n";
+    return out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   }
   std::vector<std::vector<std::string>> table{header};
   for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -268,7 +268,7 @@ int runItems(const std::string& formatText) {
     };
     root["observers"] = list(control.getObserverList());
     root["illuminants"] = list(control.getIlluminantList());
-    std::cout << root.dump(2) << "\n";
+    std::cout << root.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return 0;
   }
   std::vector<std::vector<std::string>> rows{{"code", "short name", "decimals", "name"}};
@@ -487,7 +487,7 @@ int runIlluminantList(const std::string& formatText) {
     for (const Row& r : rows) {
       out.push_back({{"id", r.id}, {"name", r.name}, {"use", r.use}, {"available", r.available}});
     }
-    std::cout << out.dump(2) << "\n";
+    std::cout << out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return 0;
   }
   std::vector<std::vector<std::string>> table{{"id", "--illuminant", "name"}};

@@ -1,11 +1,19 @@
-// Fuzz harness of the facade: the input bytes decode into a sequence of TintrateControl calls with
-// arbitrary arguments (ids, records, kinds, pitches, vector sizes and values). Each input starts
-// from a new facade and ends by deleting it, so that inputs replay on their own.
+// Fuzz harness of the facade: the input bytes decode into a customisation file and a
+// user-illuminant file, written into the host folder before start-up, and a sequence of
+// TintrateControl calls with arbitrary arguments (ids, records, kinds, pitches, vector sizes and
+// values). Each input starts from a new facade and ends by deleting it, so that inputs replay on
+// their own. In the fuzz build the host folder is a private folder of each process (see
+// FuzzHostFolder.cpp), so that parallel workers do not share their files.
 //
 // Besides the sanitizers, the harness checks the facade's own promises:
 // - an element of a tintrate() vector that is not computed keeps its value bit for bit;
 // - a value that was computed is finite or exactly kInvalidValue (never NaN or infinity);
-// - getCalculateData returns 15 values, each finite or kInvalidValue.
+// - getCalculateData returns 15 values, each finite or kInvalidValue;
+// - a conversion that returns true gives three finite values; one that returns false leaves
+//   its output as it was; every statistic is finite or kInvalidValue;
+// - every value depends only on the input: the whole input is run twice, each time from the
+//   same files and a new facade, and everything the facade answered must agree bit for bit
+//   (a value left over from an earlier facade or input, or never computed, shows up here).
 // TINTRATE_FUZZ_ALLOW_NONFINITE=1 in the environment turns the second and third checks off;
 // TINTRATE_FUZZ_TRACE=1 prints every item computed (to see what a seed or a finding does).
 #include <cmath>
@@ -14,11 +22,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "FuzzInput.h"
 #include "platform/HostFolder.h"
+#include "refdata/Customisation.h"
+#include "refdata/IlluminantManager.h"
 #include "refdata/ItemCatalogue.h"
 #include "tintrate/TintrateControl.h"
 
@@ -28,7 +39,12 @@ using tintrate::fuzz::FuzzInput;
 
 bool g_checkFinite = true;
 bool g_trace = false;
-std::vector<int> g_codes;  // every catalogue code, signed
+std::vector<int> g_codes;              // every catalogue code, signed
+std::vector<double>* g_log = nullptr;  // everything the facade answered in this pass
+
+void record(double value) {
+  if (g_log != nullptr) g_log->push_back(value);
+}
 
 [[noreturn]] void fail(const char* what, int id, double value) {
   std::fprintf(stderr, "facade_fuzzer: %s (id %d, value %.17g)\n", what, id, value);
@@ -38,6 +54,7 @@ std::vector<int> g_codes;  // every catalogue code, signed
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 void checkComputed(int id, double value) {
+  record(value);
   if (g_checkFinite && !std::isfinite(value) && value != tintrate::kInvalidValue) {
     fail("computed value is neither finite nor the invalid value", id, value);
   }
@@ -127,6 +144,7 @@ void runTintrate(TintrateControl& tc, FuzzInput& in, int overload) {
     const ItemValue& was = before0[i];
     const ItemValue& now = items0[i];
     if (now.id != was.id) fail("an id changed", was.id, now.value);
+    record(now.value);
     if (sameBits(now.value, was.value)) continue;
     if (was.value != tintrate::kUnsetValue)
       fail("a value that was not unset changed", was.id, now.value);
@@ -269,8 +287,11 @@ void settingsCall(TintrateControl& tc, FuzzInput& in) {
     case 5: {
       float a = 0, b = 0, c = 0;
       tc.getDeltaE94(a, b, c);
+      record(a + 2.0 * b + 4.0 * c);
       tc.getDeltaE00(a, b, c);
+      record(a + 2.0 * b + 4.0 * c);
       tc.getCmc(a, b, c);
+      record(a + 2.0 * b);
       if (c != 1.0f) fail("getCmc's third output is not 1", 0, c);
       break;
     }
@@ -313,8 +334,8 @@ void settingsCall(TintrateControl& tc, FuzzInput& in) {
       std::string name = "untouched";
       double* spd = tc.getUserIlluminant(in.inRangeMostly(0, 4), name);
       if (spd != nullptr) {
-        volatile double sum = 0;
-        for (int k = 0; k < 85; ++k) sum = sum + spd[k];
+        for (int k = 0; k < 85; ++k) record(spd[k]);
+        record(static_cast<double>(name.size()));
         if (in.flag()) spd[in.byte() % 85] = in.real();  // writing through it is allowed
       }
       break;
@@ -336,44 +357,64 @@ void settingsCall(TintrateControl& tc, FuzzInput& in) {
   }
 }
 
+/// A direct conversion's result: true with three finite values, or false with the output as it
+/// was before the call.
+void checkConversion(bool ok, const double* output, const double* before) {
+  for (int i = 0; i < 3; ++i) {
+    record(output[i]);
+    if (ok && g_checkFinite &&
+        (!std::isfinite(output[i]) || output[i] == tintrate::kInvalidValue)) {
+      fail("a conversion returned true with a value that is not finite", 0, output[i]);
+    }
+    if (!ok && !sameBits(output[i], before[i])) fail("a failed conversion wrote", 0, output[i]);
+  }
+}
+
 void conversionCall(TintrateControl& tc, FuzzInput& in) {
   double input[3], output[3] = {1.5, 2.5, 3.5};
+  const double before[3] = {1.5, 2.5, 3.5};
   in.fill(input, 3);
   const std::uint8_t which = in.byte();
   const int condition = in.inRangeMostly(0, 4), observer = in.integer(), illuminant = in.integer();
   switch (which % 13) {
     case 0:
-      tc.convertYxyToXYZ(input, output, condition, observer, illuminant);
+      checkConversion(tc.convertYxyToXYZ(input, output, condition, observer, illuminant), output,
+                      before);
       break;
     case 1:
-      tc.convertLabToXYZ(input, output, condition, observer, illuminant);
+      checkConversion(tc.convertLabToXYZ(input, output, condition, observer, illuminant), output,
+                      before);
       break;
     case 2:
-      tc.convertLChToXYZ(input, output, condition, observer, illuminant);
+      checkConversion(tc.convertLChToXYZ(input, output, condition, observer, illuminant), output,
+                      before);
       break;
     case 3:
-      tc.convertHLabToXYZ(input, output, condition, observer, illuminant);
+      checkConversion(tc.convertHLabToXYZ(input, output, condition, observer, illuminant), output,
+                      before);
       break;
     case 4:
-      tc.convertYuvToXYZ(input, output, condition, observer, illuminant);
+      checkConversion(tc.convertYuvToXYZ(input, output, condition, observer, illuminant), output,
+                      before);
       break;
     case 5:
-      tc.convertYxyToXYZ(input, output);
+      checkConversion(tc.convertYxyToXYZ(input, output), output, before);
       break;
     case 6:
-      tc.convertLabToXYZ(input, output);
+      checkConversion(tc.convertLabToXYZ(input, output), output, before);
       break;
     case 7:
-      tc.convertHLabToXYZ(input, output);
+      checkConversion(tc.convertHLabToXYZ(input, output), output, before);
       break;
     case 8:
-      tc.convertYuvToXYZ(input, output);
+      checkConversion(tc.convertYuvToXYZ(input, output), output, before);
       break;
     case 9: {
       float xyz[3] = {static_cast<float>(input[0]), static_cast<float>(input[1]),
                       static_cast<float>(input[2])};
       unsigned long rgb = 0;
       tc.convertXYZtoRGB(xyz, &rgb);
+      record(static_cast<double>(rgb));
       if (rgb > 0xFFFFFFUL) fail("packed colour above 24 bits", 0, static_cast<double>(rgb));
       break;
     }
@@ -447,35 +488,39 @@ void statisticsCall(TintrateControl& tc, FuzzInput& in) {
       tc.getNonUniformity(set, id, result);
       break;
   }
+  checkComputed(id, result);
 }
 
-/// The user-illuminant file the facade saves next to the executable: removed after each input.
-void removeHostFiles() {
+/// Empties the host folder: the files written before start-up and whatever the facade saved.
+void clearHostFolder() {
   std::error_code ignored;
-  const std::string folder = tintrate::platform::hostExecutableFolder();
-  for (const char* name : {"UserIlluminant", "UserIlluminant.bak", "UserIlluminant.tmp"}) {
-    std::filesystem::remove(folder + name, ignored);
+  const std::filesystem::path folder = tintrate::platform::hostExecutableFolder();
+  std::filesystem::remove(folder / tintrate::kCustomisationFileName, ignored);
+  // The file, its backup and any temporary or lock file beside it.
+  std::vector<std::filesystem::path> saved;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(tintrate::IlluminantManager::kFileName, 0) == 0) saved.push_back(entry.path());
   }
+  for (const auto& path : saved) std::filesystem::remove(path, ignored);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* allow = std::getenv("TINTRATE_FUZZ_ALLOW_NONFINITE");
-  g_checkFinite = !(allow != nullptr && std::strcmp(allow, "1") == 0);
-  const char* trace = std::getenv("TINTRATE_FUZZ_TRACE");
-  g_trace = trace != nullptr && std::strcmp(trace, "1") == 0;
-  for (const tintrate::ColorSpaceEntry& e : tintrate::colorSpaceCatalogue()) {
-    g_codes.push_back(e.code);
-  }
-  removeHostFiles();
-  return 0;
+void writeHostFile(const char* name, const std::string& content) {
+  std::ofstream out(tintrate::platform::hostExecutableFolder() + name,
+                    std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+/// One pass over the input: the start-up files, a new facade, the calls; everything answered
+/// goes into `log`.
+void runOnce(const std::uint8_t* data, std::size_t size, std::vector<double>& log) {
   FuzzInput in(data, size);
+  clearHostFolder();
+  const std::uint8_t files = in.byte();
+  if (files & 1) writeHostFile(tintrate::kCustomisationFileName, in.text(4096));
+  if (files & 2) writeHostFile(tintrate::IlluminantManager::kFileName, in.text(8192));
+  g_log = &log;
   TintrateControl* tc = TintrateControl::getTintrateControl();
-  bool wroteFiles = false;
   for (int call = 0; call < 64 && !in.done(); ++call) {
     switch (in.byte() % 8) {
       case 0:
@@ -484,7 +529,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 2:
         settingsCall(*tc, in);
-        wroteFiles = true;
         break;
       case 3:
         conversionCall(*tc, in);
@@ -504,6 +548,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   delete tc;
-  if (wroteFiles) removeHostFiles();
+  g_log = nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* allow = std::getenv("TINTRATE_FUZZ_ALLOW_NONFINITE");
+  g_checkFinite = !(allow != nullptr && std::strcmp(allow, "1") == 0);
+  const char* trace = std::getenv("TINTRATE_FUZZ_TRACE");
+  g_trace = trace != nullptr && std::strcmp(trace, "1") == 0;
+  for (const tintrate::ColorSpaceEntry& e : tintrate::colorSpaceCatalogue()) {
+    g_codes.push_back(e.code);
+  }
+  clearHostFolder();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<double> first, second;
+  runOnce(data, size, first);
+  const bool trace = g_trace;
+  g_trace = false;
+  runOnce(data, size, second);
+  g_trace = trace;
+  clearHostFolder();
+  if (first.size() != second.size())
+    fail("a second run answered a different number of values", 0, 0);
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    if (!sameBits(first[i], second[i])) {
+      fail("a value differs between two runs of the same input", static_cast<int>(i), second[i]);
+    }
+  }
   return 0;
 }

@@ -125,7 +125,34 @@ ITEMS = [11001, 11002, 11003, 11101, 11102, 11103, 11201, 11203, -16000, -16001,
          12155, -12156, 12110, 12120, -14101, -14030]
 
 
+def text(data):
+    """FuzzInput::text: a length byte (255: a 16-bit length follows), then the bytes."""
+    if len(data) < 255:
+        return bytes([len(data)]) + data
+    return b"\xff" + struct.pack("<H", len(data)) + data
+
+
 def facade_seeds():
+    """Each facade seed starts with the start-up byte: bit 0 a customisation file follows, bit 1
+    a user-illuminant file follows; 0 writes neither."""
+    for name, calls in facade_calls():
+        yield name, b"\x00" + calls
+    files = dict(customisation_seeds())
+    ramp = [100.0 + i for i in range(85)]
+    zeros = [0.0] * 85
+    user_file = slot(b"lamp", ramp) + slot(b"", zeros) + slot(b"bulb", ramp[::-1])
+    yield "startup_files", (b"\x03" + text(files["all_keys"]) + text(user_file) +
+                            observer_illuminants([2], [17, 4, 19]) +
+                            measurement43(True, 50, 0.5, 0) + measurement43(False, 48, 0.6, 0) +
+                            tintrate_second(False, ITEMS) +
+                            set_user_illuminant(2, b"lamp 2", 90.0, 0.25) +
+                            tintrate_second(False, ITEMS))
+    yield "startup_odd_files", (b"\x03" + text(files["odd_lines"]) + text(user_file[:700]) +
+                                observer_illuminants([10], [18, 17]) +
+                                measurement43(True, 50, 0.5, 0) + tintrate_second(True, ITEMS))
+
+
+def facade_calls():
     yield "lab_and_delta_e", (observer_illuminants([2], [4, 1, 2]) + measurement43(True, 50, 0.5, 0)
                               + measurement43(False, 48, 0.6, 202)
                               + tintrate_second(False, ITEMS) + tintrate_second(True, ITEMS))
@@ -192,11 +219,69 @@ def customisation_seeds():
                         b"#ORVALLE_S = inf\n#ORVALLE_P = nan\n#ORVALLE_Q = 1e999\n\n  #ASH_DRY_REF = 1\n#=\n#")
 
 
+# ---- the tool's files, arguments and the formula class ----------------------------------------
+CSV, CGATS, CGATS_TXT = 0, 1, 2
+
+
+def cli_file_seeds():
+    """Format byte, option byte, then the file."""
+    spectra = "nm,std,s1,s2\n" + "".join(
+        f"{nm},{40 + k * 0.5:.2f},{41 + k * 0.4:.2f},{39 + k * 0.6:.2f}\n"
+        for k, nm in enumerate(range(360, 790, 10)))
+    yield "csv_spectra", bytes([CSV, 0x04]) + spectra.encode()
+    yield "csv_spectra_three_conditions", bytes([CSV, 0x18]) + spectra.encode()
+    yield "csv_tristimulus", bytes([CSV, 0x10]) + b"name,X,Y,Z\nstd,40,42,45\ns1,41,42,44\n"
+    yield "csv_semicolon_fraction", bytes([CSV, 0x01]) + spectra.replace(",", ";").replace(
+        ";std", ";std").encode()
+    cgats = ("CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_NAME SPEC_400 SPEC_410 "
+             "SPEC_420\nEND_DATA_FORMAT\nNUMBER_OF_SETS 2\nBEGIN_DATA\n\"a\" 10 20 30\n"
+             "\"b\" 11 21 31\nEND_DATA\n")
+    yield "cgats_spectra", bytes([CGATS, 0x00]) + cgats.encode()
+    yield "cgats_txt_xyz", bytes([CGATS_TXT, 0x00]) + (
+        "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID XYZ_X XYZ_Y XYZ_Z\n"
+        "END_DATA_FORMAT\nNUMBER_OF_SETS 2\nBEGIN_DATA\n1 40 42 45\n2 41 42 44\nEND_DATA\n").encode()
+    # Inputs that once hung the picture or overflowed conversions to int.
+    yield "far_out_tristimulus", bytes([CSV, 0x00]) + b"name,X,Y,Z\nstd,40,42,-6.7e21\ns1,40,42,-6.7e21\n"
+    yield "wavelength_1e30", bytes([CSV, 0x00]) + b"nm,std,s1\n1e30,10,11\n410,10,11\n"
+    yield "wavelengths_far_apart", bytes([CSV, 0x00]) + b"nm,std,s1\n2000000000,10,11\n-2000000000,10,11\n"
+    yield "cgats_sets_beyond_int", bytes([CGATS, 0x00]) + cgats.replace(
+        "NUMBER_OF_SETS 2", "NUMBER_OF_SETS 22147500000").encode()
+
+
+def cli_argument_seeds():
+    """Parser byte (low bits: observer, illuminant, format, item, tolerance, double, int; high
+    nibble: conditions), then the argument."""
+    yield "observer", b"\x00" + b"10"
+    yield "illuminant", b"\x01" + b"d65"
+    yield "illuminant_user", b"\x01" + b"USER2"
+    yield "format", b"\x02" + b"json"
+    yield "item_name", b"\x23" + b"dE00"
+    yield "item_at_condition", b"\x23" + b"L*@2"
+    yield "item_id", b"\x13" + b"-26001"
+    yield "item_int_min", b"\x03" + b"-2147483648"
+    yield "tolerance", b"\x24" + b"dE CMC=1.5"
+    yield "double", b"\x05" + b"-1e308"
+
+
+def routine_seeds():
+    """Member byte, then the arguments as FuzzInput draws them (zeros: the short forms)."""
+    for member in range(70):
+        yield f"member_{member:02d}", bytes([member]) + b"\x05" * 64
+    # Every argument NaN, infinite or 1e300 (FuzzInput::real selectors 18, 19 and 21): each
+    # member must answer finite values or the invalid value.
+    for kind, selector in (("nan", 18), ("inf", 19), ("huge", 21)):
+        for member in range(70):
+            yield f"{kind}_member_{member:02d}", bytes([member]) + bytes([selector]) * 96
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "corpus")
     for harness, seeds in (("facade_fuzzer", facade_seeds()),
                            ("user_illuminant_fuzzer", illuminant_seeds()),
-                           ("customisation_fuzzer", customisation_seeds())):
+                           ("customisation_fuzzer", customisation_seeds()),
+                           ("cli_files_fuzzer", cli_file_seeds()),
+                           ("cli_arguments_fuzzer", cli_argument_seeds()),
+                           ("routine_fuzzer", routine_seeds())):
         folder = os.path.join(root, harness)
         os.makedirs(folder, exist_ok=True)
         for name, data in seeds:

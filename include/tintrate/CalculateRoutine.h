@@ -8,7 +8,10 @@
 // - X, Y, Z on the scale where the perfect white has Y = 100; white points on the same scale;
 // - reflectance spectra are 43 doubles from 360 to 780 nm in 10 nm steps, in units of 0.001 %
 //   (100 % = 100000.0);
-// - a divisor below 1e-37 counts as zero; the invalid value is tintrate::kInvalidValue.
+// - a divisor below 1e-37 counts as zero; the invalid value is tintrate::kInvalidValue;
+// - a result that is not finite (NaN or infinite inputs, or a value beyond the range of doubles)
+//   is never handed out: such a member writes kInvalidValue into its outputs and returns 0.
+//   "Always 1" below holds for every finite result.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +66,7 @@ class TINTRATE_API CalculateRoutine {
   /// Hunter Lab relative to the white point; 0 (output untouched) on a white component or
   /// Y/Yn < 1e-37.
   short Cal_HLab(const double* xyz, double* hlab, const double* white);
-  /// Hunter Lab in the illuminant C form; no checks. Always 1.
+  /// Hunter Lab in the illuminant C form; no range checks. Always 1.
   short Cal_HLab_2C(const double* xyz, double* hlab);
   /// CIELUV (L*, u*, v*); 0 (output untouched) on Yn < 1e-37 or a zero X + 15Y + 3Z.
   short Cal_Luv(const double* xyz, double* luv, const double* white);

@@ -85,8 +85,10 @@ void setHazeConstant(EngineContext& e, const double* first, const double* second
       if (!e.loadScratchTable(kObserver2, illuminant)) return kInvalidValue;
       double xyz1[3];
       double xyz2[3];
-      e.f().Cal_XYZ(settings.scratch.weights, r1, xyz1);
-      e.f().Cal_XYZ(settings.scratch.weights, r2, xyz2);
+      if (e.f().Cal_XYZ(settings.scratch.weights, r1, xyz1) == 0 ||
+          e.f().Cal_XYZ(settings.scratch.weights, r2, xyz2) == 0) {
+        return kInvalidValue;
+      }
       return ratio(xyz2[kY], xyz1[kY]);
     };
     settings.hazeA = constantUnder(kIlluminantA);

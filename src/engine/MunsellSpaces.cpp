@@ -82,8 +82,8 @@ void notationFromBuiltInTable(EngineContext& e, SpaceValues* records, Side side,
     double lch[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
     bool ok = false;
     if (refl != nullptr) {
-      e.f().Cal_XYZ(table.weights, refl, xyz);
-      ok = e.f().Cal_Lab(xyz, lab, table.white) != 0 && e.f().Cal_LCH(lab, lch) != 0;
+      ok = e.f().Cal_XYZ(table.weights, refl, xyz) != 0 &&
+           e.f().Cal_Lab(xyz, lab, table.white) != 0 && e.f().Cal_LCH(lab, lch) != 0;
     }
     storeNotation(e, records[r], side, ok, lch, lattice);
   }

@@ -101,9 +101,9 @@ bool calcCorrectedDifference(EngineContext& e, Corrected which, int illuminant,
   double xyzTarget[3];
   double labSample[3];
   double labTarget[3];
-  f.Cal_XYZ(w.weights, correctedSample, xyzSample);
-  f.Cal_XYZ(w.weights, target, xyzTarget);
-  if (f.Cal_Lab(xyzSample, labSample, w.white) == 0 ||
+  if (f.Cal_XYZ(w.weights, correctedSample, xyzSample) == 0 ||
+      f.Cal_XYZ(w.weights, target, xyzTarget) == 0 ||
+      f.Cal_Lab(xyzSample, labSample, w.white) == 0 ||
       f.Cal_Lab(xyzTarget, labTarget, w.white) == 0) {
     return false;
   }
@@ -211,9 +211,10 @@ bool tristimulusStrength(EngineContext& e, const ItemRow& row, bool pseudo, int 
             } else {
               double xyzTarget[3];
               double xyzSample[3];
-              f.Cal_XYZ(weights, target, xyzTarget);
-              f.Cal_XYZ(weights, sample, xyzSample);
-              status = f.Cal_Strength_XYZ(xyzTarget, xyzSample, out);
+              status = f.Cal_XYZ(weights, target, xyzTarget) != 0 &&
+                               f.Cal_XYZ(weights, sample, xyzSample) != 0
+                           ? f.Cal_Strength_XYZ(xyzTarget, xyzSample, out)
+                           : 0;
             }
             if (status != 0 && isValid(out[row.component])) v = out[row.component];
           }

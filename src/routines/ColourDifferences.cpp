@@ -30,6 +30,7 @@
 #include <cmath>
 
 #include "routines/DifferenceKernels.h"
+#include "routines/FiniteResults.h"
 #include "tintrate/CalculateRoutine.h"
 #include "tintrate/ItemTypes.h"
 
@@ -41,6 +42,9 @@ using tintrate::kernels::de2000AFactor;
 using tintrate::kernels::de2000Hue;
 using tintrate::kernels::de2000MeanHue;
 using tintrate::kernels::de2000Weights;
+using tintrate::routines::finite;
+using tintrate::routines::fitsFloat;
+using tintrate::routines::invalidOutputs;
 
 constexpr double kSqrt3 = 1.7320508075688772;
 
@@ -93,23 +97,32 @@ inline bool hasOrvalleMarker(const double* lab1, const double* lab2) {
 
 }  // namespace
 
-// Component difference d = b − a (any triple). Always 1.
+// Component difference d = b − a (any triple). 1, or 0 with the invalid value when a difference
+// is not finite (as for every member below that computes without other failures).
 short CalculateRoutine::Cal_Dlta(const double* a, const double* b, double* d) {
-  d[0] = b[0] - a[0];
-  d[1] = b[1] - a[1];
-  d[2] = b[2] - a[2];
+  const double d0 = b[0] - a[0];
+  const double d1 = b[1] - a[1];
+  const double d2 = b[2] - a[2];
+  if (!finite({d0, d1, d2})) return invalidOutputs(d, 3);
+  d[0] = d0;
+  d[1] = d1;
+  d[2] = d2;
   return 1;
 }
 
-// Difference of one value, *d = *b − *a. Always 1.
+// Difference of one value, *d = *b − *a.
 short CalculateRoutine::Cal_dIndex(const double* a, const double* b, double* d) {
-  *d = *b - *a;
+  const double difference = *b - *a;
+  if (!finite({difference})) return invalidOutputs(d, 1);
+  *d = difference;
   return 1;
 }
 
-// Euclidean length of a difference triple (CIE 15 ΔE*ab of an L*a*b* difference). Always 1.
+// Euclidean length of a difference triple (CIE 15 ΔE*ab of an L*a*b* difference).
 short CalculateRoutine::Cal_dE(const double* d, double* dE) {
-  *dE = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  if (!finite({length})) return invalidOutputs(dE, 1);
+  *dE = length;
   return 1;
 }
 
@@ -117,8 +130,11 @@ short CalculateRoutine::Cal_dE(const double* d, double* dE) {
 short CalculateRoutine::Cal_dLCH(const double* lch1, const double* lch2, const double* dLab,
                                  double* dLCh) {
   const double dC = lch2[1] - lch1[1];
-  dLCh[2] = tintrate::kernels::signedDeltaH(dC, dLab[1], dLab[2], lch2[2] - lch1[2]);
-  dLCh[0] = lch2[0] - lch1[0];
+  const double dH = tintrate::kernels::signedDeltaH(dC, dLab[1], dLab[2], lch2[2] - lch1[2]);
+  const double dL = lch2[0] - lch1[0];
+  if (!finite({dL, dC, dH})) return invalidOutputs(dLCh, 3);
+  dLCh[2] = dH;
+  dLCh[0] = dL;
   dLCh[1] = dC;
   return 1;
 }
@@ -126,13 +142,15 @@ short CalculateRoutine::Cal_dLCH(const double* lch1, const double* lch2, const d
 // DIN 6176 (ΔL99, ΔC99, ΔH99) of lch2 from lch1; 0 when the ΔH99 divisor is 0 (or undefined).
 short CalculateRoutine::Cal_dLCH99(const double* lch1, const double* lch2, double* dLCh99) {
   double lab1[3], lab2[3];
-  LCHToLab(lch1, lab1);
-  LCHToLab(lch2, lab2);
-  Cal_Dlta(lch1, lch2, dLCh99);
+  if (LCHToLab(lch1, lab1) == 0 || LCHToLab(lch2, lab2) == 0 || Cal_Dlta(lch1, lch2, dLCh99) == 0) {
+    return invalidOutputs(dLCh99, 3);
+  }
   const double D = std::sqrt((lch1[1] * lch2[1] + lab1[1] * lab2[1] + lab1[2] * lab2[2]) * 0.5);
   // A rounding-negative radicand (opposite hues) gives NaN: treated like a zero divisor.
   if (!(D > 0.0)) return 0;
-  dLCh99[2] = (lab1[1] * lab2[2] - lab1[2] * lab2[1]) / D;
+  const double dH = (lab1[1] * lab2[2] - lab1[2] * lab2[1]) / D;
+  if (!finite({dH})) return invalidOutputs(dLCh99, 3);
+  dLCh99[2] = dH;
   return 1;
 }
 
@@ -155,7 +173,12 @@ short CalculateRoutine::Cal_dE1994(const double* lch1, const double* dLCh, const
   const double tL = dLCh[0] / kL;
   const double tC = dLCh[1] / (SC * kC);
   const double tH = dLCh[2] / (SH * kH);
-  *dE = std::sqrt(tL * tL + tC * tC + tH * tH);
+  const double e = std::sqrt(tL * tL + tC * tC + tH * tH);
+  if (!finite({e, tL, tC, tH})) {
+    invalidOutputs(components, 3);
+    return invalidOutputs(dE, 1);
+  }
+  *dE = e;
   components[0] = tL;
   components[1] = tC;
   components[2] = tH;
@@ -170,9 +193,12 @@ short CalculateRoutine::Cal_dE1994_AutoTolerance(const double* lch1, double* tol
   const double SH = 1 + 0.015 * C;
   const double E = dETolerance;
   for (int i = 0; i < 3; ++i) tolerances[i] *= kSqrt3;
-  kLCH[0] = static_cast<float>(tolerances[0] / E);
-  kLCH[1] = static_cast<float>(tolerances[1] / (E * SC));
-  kLCH[2] = static_cast<float>(tolerances[2] / (E * SH));
+  const double k[3] = {tolerances[0] / E, tolerances[1] / (E * SC), tolerances[2] / (E * SH)};
+  if (!finite({tolerances[0], tolerances[1], tolerances[2]}) || !fitsFloat({k[0], k[1], k[2]})) {
+    invalidOutputs(tolerances, 3);
+    return invalidOutputs(kLCH, 3);
+  }
+  for (int i = 0; i < 3; ++i) kLCH[i] = static_cast<float>(k[i]);
   return 1;
 }
 
@@ -244,6 +270,10 @@ short CalculateRoutine::Cal_dE2000(const double* lab1, const double* lab2, const
                                    double* components) {
   const tintrate::kernels::De2000 r =
       tintrate::kernels::deltaE2000(lab1, lab2, lch1[1], lch2[1], kLCH[0], kLCH[1], kLCH[2]);
+  if (!finite({r.dE, r.terms[0], r.terms[1], r.terms[2]})) {
+    if (components != nullptr) invalidOutputs(components, 3);
+    return invalidOutputs(dE, 1);
+  }
   *dE = r.dE;
   if (components != nullptr) {
     components[0] = r.terms[0];
@@ -270,9 +300,13 @@ short CalculateRoutine::Cal_dE2000_AutoTolerance(const double* lab1, const doubl
   de2000Weights(Lm, Cm, hm, SL, SC, SH);
   const double E = dETolerance;
   for (int i = 0; i < 3; ++i) tolerances[i] *= kSqrt3;
-  kLCH[0] = static_cast<float>(tolerances[0] / (SL * E));
-  kLCH[1] = static_cast<float>(tolerances[1] / (SC * E));
-  kLCH[2] = static_cast<float>(tolerances[2] / (SH * E));
+  const double k[3] = {tolerances[0] / (SL * E), tolerances[1] / (SC * E),
+                       tolerances[2] / (SH * E)};
+  if (!finite({tolerances[0], tolerances[1], tolerances[2]}) || !fitsFloat({k[0], k[1], k[2]})) {
+    invalidOutputs(tolerances, 3);
+    return invalidOutputs(kLCH, 3);
+  }
+  for (int i = 0; i < 3; ++i) kLCH[i] = static_cast<float>(k[i]);
   return 1;
 }
 
@@ -291,7 +325,12 @@ short CalculateRoutine::Cal_CMC(const double* lch1, const double* dLCh, const fl
   const double l = lc[0];
   const double c = lc[1];
   const double terms[3] = {dLCh[0] / (SL * l), dLCh[1] / (SC * c), dLCh[2] / SH};
-  Cal_dE(terms, dE);
+  double e = 0.0;
+  if (!finite({terms[0], terms[1], terms[2]}) || Cal_dE(terms, &e) == 0) {
+    invalidOutputs(components, 3);
+    return invalidOutputs(dE, 1);
+  }
+  *dE = e;
   components[0] = terms[0];
   components[1] = terms[1];
   components[2] = terms[2];
@@ -307,7 +346,7 @@ short CalculateRoutine::Cal_CMC_AutoTolerance(const double* lch1, const double* 
   const double cf = tolerances[2] * kSqrt3 / SH;
   const double l = tolerances[0] * kSqrt3 / (SL * cf);
   const double c = tolerances[1] * kSqrt3 / (cf * SC);
-  if (!allFinite(cf, l, c)) return 0;
+  if (!allFinite(cf, l, c) || !fitsFloat({l, c})) return 0;
   *commercialFactor = cf;
   lc[0] = static_cast<float>(l);
   lc[1] = static_cast<float>(c);
@@ -411,7 +450,9 @@ short CalculateRoutine::Cal_DIN6175(const double* lab1, const double* lab2, int 
 
 // Just noticeable differences: √(Δu′² + Δv′²)/0.004 from components 1 and 2. Always 1.
 short CalculateRoutine::Cal_JND(const double* d, double* count) {
-  *count = std::sqrt(d[1] * d[1] + d[2] * d[2]) / kJndStep;
+  const double n = std::sqrt(d[1] * d[1] + d[2] * d[2]) / kJndStep;
+  if (!finite({n})) return invalidOutputs(count, 1);
+  *count = n;
   return 1;
 }
 
@@ -419,9 +460,9 @@ short CalculateRoutine::Cal_JND(const double* d, double* count) {
 short CalculateRoutine::Cal_MI(const double* a, const double* b, const double* c, const double* d,
                                double* mi) {
   double d1[3], d2[3], dd[3];
-  Cal_Dlta(a, b, d1);
-  Cal_Dlta(c, d, d2);
-  Cal_Dlta(d2, d1, dd);
+  if (Cal_Dlta(a, b, d1) == 0 || Cal_Dlta(c, d, d2) == 0 || Cal_Dlta(d2, d1, dd) == 0) {
+    return invalidOutputs(mi, 1);
+  }
   return Cal_dE(dd, mi);
 }
 
@@ -435,10 +476,10 @@ short CalculateRoutine::Cal_Orvalle_A(const double* lab1, const double* lab2, do
     return 1;
   }
   double d[3], lch1[3], lch2[3], dLCh[3];
-  Cal_Dlta(lab2, lab1, d);
-  Cal_LCH(lab1, lch1);
-  Cal_LCH(lab2, lch2);
-  Cal_dLCH(lch2, lch1, d, dLCh);
+  if (Cal_Dlta(lab2, lab1, d) == 0 || Cal_LCH(lab1, lch1) == 0 || Cal_LCH(lab2, lch2) == 0 ||
+      Cal_dLCH(lch2, lch1, d, dLCh) == 0) {
+    return invalidOutputs(value, 1);
+  }
   const double C1 = lch1[1];
   const double C2 = lch2[1];
   const double Cm = std::pow(C2 * C2 * C1 * C1, 0.25);
@@ -457,9 +498,9 @@ short CalculateRoutine::Cal_Orvalle_Y(const double* lab1, const double* lab2, do
     return 1;
   }
   double d[3], lch1[3], lch2[3];
-  Cal_Dlta(lab2, lab1, d);
-  Cal_LCH(lab1, lch1);
-  Cal_LCH(lab2, lch2);
+  if (Cal_Dlta(lab2, lab1, d) == 0 || Cal_LCH(lab1, lch1) == 0 || Cal_LCH(lab2, lch2) == 0) {
+    return invalidOutputs(value, 1);
+  }
   const double C1 = lch1[1];
   const double C2 = lch2[1];
   const double V =
@@ -492,9 +533,11 @@ short CalculateRoutine::Cal_ColorAssessment(const double* lch1, const double* lc
   } else {
     code = kInvalidValue;
   }
+  const double third = code == kInvalidValue ? kInvalidValue : std::fabs(dLCh[2]) + code;
+  if (!finite({dLCh[0], dLCh[1], third})) return invalidOutputs(out3, 3);
   out3[0] = dLCh[0];
   out3[1] = dLCh[1];
-  out3[2] = code == kInvalidValue ? kInvalidValue : std::fabs(dLCh[2]) + code;
+  out3[2] = third;
   return 1;
 }
 
@@ -513,7 +556,10 @@ short CalculateRoutine::Cal_ColorAssessmentAB(const double* lch1, const double* 
     out2[1] = kInvalidValue;
     return 1;
   }
-  out2[0] = std::fabs(dLab[1]) + axisCode(a, dLab[1]);
-  out2[1] = std::fabs(dLab[2]) + axisCode(b, dLab[2]);
+  const double first = std::fabs(dLab[1]) + axisCode(a, dLab[1]);
+  const double second = std::fabs(dLab[2]) + axisCode(b, dLab[2]);
+  if (!finite({first, second})) return invalidOutputs(out2, 2);
+  out2[0] = first;
+  out2[1] = second;
   return 1;
 }

@@ -23,9 +23,13 @@
 
 #include "routines/DifferenceKernels.h"
 #include "routines/FastMath.h"
+#include "routines/FiniteResults.h"
 #include "tintrate/CalculateRoutine.h"
 
 namespace {
+
+using tintrate::routines::finite;
+using tintrate::routines::invalidOutputs;
 
 // A divisor or white-point component below this counts as zero.
 constexpr double kZeroThreshold = 1e-37;
@@ -92,10 +96,12 @@ inline unsigned long srgbChannel(double v) {
 
 }  // namespace
 
-// CIE 15 tristimulus integration of a 43-value reflectance (0.001 % units) with a weighting table.
+// CIE 15 tristimulus integration of a 43-value reflectance (0.001 % units) with a weighting table;
+// fails (the invalid value) when a sum is not finite.
 short CalculateRoutine::Cal_XYZ(const double table[3][43], const double refl[43], double* xyz) {
   // Σ W·R in four partial sums per row (four short chains of additions instead of one long one),
   // then the two scale factors 0.001 and 0.01 as one multiplication.
+  double sums[3];
   for (int i = 0; i < 3; ++i) {
     const double* w = table[i];
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
@@ -108,19 +114,24 @@ short CalculateRoutine::Cal_XYZ(const double table[3][43], const double refl[43]
     }
     for (; k < MAX_REFL_INDEX; ++k) s0 += w[k] * refl[k];
     const double sum = ((s0 + s1) + (s2 + s3)) * kReflectanceScale;
-    xyz[i] = sum < 0.0 ? 0.0 : sum;
+    sums[i] = sum < 0.0 ? 0.0 : sum;
   }
+  if (!finite({sums[0], sums[1], sums[2]})) return invalidOutputs(xyz, 3);
+  for (int i = 0; i < 3; ++i) xyz[i] = sums[i];
   return 1;
 }
 
 // Radiometric integration of a 401-value spectrum with a 1-nm table (no scale factors).
 short CalculateRoutine::Cal_XYZ_Rad(const double table[3][401], const double spectrum[401],
                                     double* xyz) {
+  double sums[3];
   for (int i = 0; i < 3; ++i) {
     double sum = 0.0;
     for (int k = 0; k < 401; ++k) sum += table[i][k] * spectrum[k];
-    xyz[i] = sum < 0.0 ? 0.0 : sum;
+    sums[i] = sum < 0.0 ? 0.0 : sum;
   }
+  if (!finite({sums[0], sums[1], sums[2]})) return invalidOutputs(xyz, 3);
+  for (int i = 0; i < 3; ++i) xyz[i] = sums[i];
   return 1;
 }
 
@@ -154,13 +165,17 @@ short CalculateRoutine::Cal_Lab(const double* xyz, double* lab, const double* wh
   return 1;
 }
 
-// CIE 15 CIELAB polar form (L*, C*ab, hab in degrees [0, 360)).
+// CIE 15 CIELAB polar form (L*, C*ab, hab in degrees [0, 360)); fails (the invalid value) only
+// when a result is not finite.
 short CalculateRoutine::Cal_LCH(const double* lab, double* lch) {
   const double a = lab[1];
   const double b = lab[2];
-  lch[2] = tintrate::kernels::labHue(a, b);
+  const double h = tintrate::kernels::labHue(a, b);
+  const double C = std::sqrt(a * a + b * b);
+  if (!finite({lab[0], C, h})) return invalidOutputs(lch, 3);
+  lch[2] = h;
   lch[0] = lab[0];
-  lch[1] = std::sqrt(a * a + b * b);
+  lch[1] = C;
   return 1;
 }
 
@@ -222,15 +237,20 @@ short CalculateRoutine::Cal_HLab(const double* xyz, double* hlab, const double* 
   return 1;
 }
 
-// Hunter Lab in the illuminant C form (Y on the 0..100 scale); no checks.
+// Hunter Lab in the illuminant C form (Y on the 0..100 scale); fails (the invalid value) only
+// when a result is not finite.
 short CalculateRoutine::Cal_HLab_2C(const double* xyz, double* hlab) {
   const double X = xyz[0];
   const double Y = xyz[1];
   const double Z = xyz[2];
   const double rootY = std::sqrt(Y);
-  hlab[0] = 10 * rootY;
-  hlab[1] = 17.5 * (1.02 * X - Y) / rootY;
-  hlab[2] = 7.0 * (Y - 0.847 * Z) / rootY;
+  const double L = 10 * rootY;
+  const double a = 17.5 * (1.02 * X - Y) / rootY;
+  const double b = 7.0 * (Y - 0.847 * Z) / rootY;
+  if (!finite({L, a, b})) return invalidOutputs(hlab, 3);
+  hlab[0] = L;
+  hlab[1] = a;
+  hlab[2] = b;
   return 1;
 }
 
@@ -281,23 +301,30 @@ short CalculateRoutine::YxyToXYZ(const double* yxy, double* xyz) {
   return 1;
 }
 
-// XYZ from CIELAB relative to the white point (CIE 15 inverse); never fails.
+// XYZ from CIELAB relative to the white point (CIE 15 inverse); fails (the invalid value) only
+// when a result is not finite.
 short CalculateRoutine::LabToXYZ(const double* lab, double* xyz, const double* white) {
   const double fy = (lab[0] + 16) / 116;
   const double fx = fy + lab[1] / 500;
   const double fz = fy - lab[2] / 200;
-  xyz[0] = white[0] * labG(fx);
-  xyz[1] = white[1] * labG(fy);
-  xyz[2] = white[2] * labG(fz);
+  const double X = white[0] * labG(fx);
+  const double Y = white[1] * labG(fy);
+  const double Z = white[2] * labG(fz);
+  if (!finite({X, Y, Z})) return invalidOutputs(xyz, 3);
+  xyz[0] = X;
+  xyz[1] = Y;
+  xyz[2] = Z;
   return 1;
 }
 
-// Rectangular (L, a, b) from polar (L, C, h in degrees); never fails.
+// Rectangular (L, a, b) from polar (L, C, h in degrees); fails (the invalid value) only when a
+// result is not finite.
 short CalculateRoutine::LCHToLab(const double* lch, double* lab) {
   const double L = lch[0];
   const double C = lch[1];
   double s, c;
   tintrate::fastmath::sinCosDegrees(lch[2], s, c);
+  if (!finite({L, C * c, C * s})) return invalidOutputs(lab, 3);
   lab[0] = L;
   lab[1] = C * c;
   lab[2] = C * s;

@@ -82,8 +82,9 @@ double greyScaleDeltaEF(CalculateRoutine& routine, const double* lch1, const dou
 
   double lab1[3];
   double lab2[3];
-  routine.LCHToLab(lch1, lab1);
-  routine.LCHToLab(lch2, lab2);
+  if (routine.LCHToLab(lch1, lab1) == 0 || routine.LCHToLab(lch2, lab2) == 0) {
+    return std::nan("");
+  }
   const double dLab[3] = {lab2[0] - lab1[0], lab2[1] - lab1[1], lab2[2] - lab1[2]};
   double dLCh[3] = {0.0, 0.0, 0.0};
   if (routine.Cal_dLCH(lch1, lch2, dLab, dLCh) == 0) return std::nan("");
@@ -204,6 +205,7 @@ short CalculateRoutine::Cal_555(const double* lab1, const double* lab2, const do
     const int sign = d < 0.0 ? -1 : 1;
     // Limit the quotient before the conversion: 6 steps and more all give the end digits.
     double q = std::fabs(d) / t + 0.5;
+    if (std::isnan(q)) return 0;  // an infinite difference in infinite steps
     if (q >= k555MaxSteps) q = k555MaxSteps;
     const int n = static_cast<int>(q);
     int digit = sign * n + k555Centre;
@@ -228,8 +230,10 @@ void CalculateRoutine::Calc_Ns_Dx(const double* lch, double* dx, const double* w
   const double h = lch[2];
   double lab[3];
   double xyz[3];
-  LCHToLab(lch, lab);
-  LabToXYZ(lab, xyz, white);
+  if (LCHToLab(lch, lab) == 0 || LabToXYZ(lab, xyz, white) == 0) {
+    *dx = std::nan("");  // the rating becomes the invalid value
+    return;
+  }
   const double q = xyz[1] / white[1];
 
   double g = 0.0;

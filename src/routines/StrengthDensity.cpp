@@ -149,8 +149,9 @@ short CalculateRoutine::Cal_Strength_PseudoXYZ(const double* target, const doubl
   if (!kmSpectrum(target, kmTarget.data()) || !kmSpectrum(sample, kmSample.data())) return 0;
   double pt[3] = {};
   double ps[3] = {};
-  Cal_XYZ(table, kmTarget.data(), pt);
-  Cal_XYZ(table, kmSample.data(), ps);
+  if (Cal_XYZ(table, kmTarget.data(), pt) == 0 || Cal_XYZ(table, kmSample.data(), ps) == 0) {
+    return 0;
+  }
   // The target's X, Y and Z are all divisors (a zero Z, e.g. no reflectance where z̄ is non-zero,
   // fails like a zero X or Y).
   if (!(pt[0] >= kZeroThreshold) || !(pt[1] >= kZeroThreshold) || !(pt[2] >= kZeroThreshold)) {

@@ -434,6 +434,15 @@ TEST_F(CliTest, DemoReportsTheLibraryValuesVerdictsAndStatistics) {
   EXPECT_EQ(report["passed"].get<int>(), static_cast<int>(std::lround(okPercent * 3 / 100)));
 }
 
+// A specimen name that is not UTF-8 (a Latin-1 file): the JSON report is still written, with the
+// replacement character for the byte it cannot carry.
+TEST_F(CliTest, JsonReportOfANameThatIsNotUtf8) {
+  writeFile(path("latin1.csv"), "name,X,Y,Z\nstd,40,42,45\nGr\xFCn,41,42,44\n");
+  const json report = runJson({"compare", "latin1.csv", "--format", "json"});
+  ASSERT_TRUE(report.is_object());
+  EXPECT_EQ(report["samples"][0]["name"], "Gr\xEF\xBF\xBDn");
+}
+
 TEST_F(CliTest, TableAndCsvCarryTheSameValuesAsJson) {
   const json report = runJson({"demo", "--format", "json"});
   const ToolRun table = run({"demo"});
