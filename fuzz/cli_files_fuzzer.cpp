@@ -23,6 +23,7 @@
 #include "Catalogue.h"
 #include "Comparison.h"
 #include "Errors.h"
+#include "PrivateFolder.h"
 #include "ReportWriter.h"
 #include "Specimens.h"
 #include "Svg.h"
@@ -106,14 +107,7 @@ void compare(TintrateControl& control, const std::vector<Specimen>& specimens,
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "tintrate-fuzz-files-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) fail("cannot create a temporary folder", pattern);
-  g_folder = pattern + "/";
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(g_folder, ignored);
-  });
+  g_folder = tintrate::fuzz::privateFolder("tintrate-fuzz-files");
   return 0;
 }
 

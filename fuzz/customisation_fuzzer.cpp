@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "PrivateFolder.h"
 #include "refdata/Customisation.h"
 
 namespace {
@@ -37,14 +38,7 @@ bool allFinite(const tintrate::Customisation& c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "tintrate-fuzz-ctm-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) fail("cannot create a temporary folder");
-  g_path = pattern + "/" + tintrate::kCustomisationFileName;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(g_path).parent_path(), ignored);
-  });
+  g_path = tintrate::fuzz::privateFolder("tintrate-fuzz-ctm") + tintrate::kCustomisationFileName;
   return 0;
 }
 

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "PrivateFolder.h"
 #include "refdata/IlluminantManager.h"
 
 namespace {
@@ -55,14 +56,7 @@ UserIlluminantSlots slotsOf(IlluminantManager& store) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "tintrate-fuzz-illuminant-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) fail("cannot create a temporary folder");
-  g_folder = pattern + "/";
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(g_folder, ignored);
-  });
+  g_folder = tintrate::fuzz::privateFolder("tintrate-fuzz-illuminant");
   return 0;
 }
 

@@ -8,7 +8,8 @@
 # the fuzz_corpus_<harness> test replays it in every build.
 # Prints per harness: executions, coverage (edges, features), corpus size and findings.
 # Usage: tools/run_fuzz.sh [SECONDS per harness, default 600] [harness ...]
-#        (PARALLEL=n, default 4; JOBS=n for the build; CXX_FUZZ=clang++-14)
+#        (PARALLEL=n, default 4; JOBS=n for the build; CXX_FUZZ=clang++-14;
+#        FUZZ_RUN_DIR=folder for the new inputs, default build-fuzz/campaign)
 set -eu
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-600}
@@ -22,7 +23,7 @@ command -v "$CXX_FUZZ" >/dev/null || { echo "run_fuzz: $CXX_FUZZ not found" >&2;
 cmake -S fuzz -B "$BUILD" -DCMAKE_CXX_COMPILER="$CXX_FUZZ" >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 
-RUN="$BUILD/campaign"
+RUN=${FUZZ_RUN_DIR:-$BUILD/campaign}
 mkdir -p "$RUN" "$BUILD/artifacts"
 # Per harness: extra libFuzzer options. The file loader may allocate no more than its input.
 options() {

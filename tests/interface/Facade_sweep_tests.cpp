@@ -21,8 +21,9 @@
 namespace {
 
 using enginetest::ListIterator;
-using tintrate::ColorSpaceEntry;
+using enginetest::spectrum;
 using tintrate::colorSpaceCatalogue;
+using tintrate::ColorSpaceEntry;
 using tintrate::kInvalidValue;
 using tintrate::kUnsetValue;
 
@@ -59,15 +60,6 @@ class Findings {
  private:
   std::vector<std::string> m_list;
 };
-
-std::vector<double> spectrum(double shift) {
-  std::vector<double> v;
-  for (int k = 0; k < 43; ++k) {
-    const double nm = 360.0 + 10.0 * k;
-    v.push_back(20.0 + 55.0 * std::exp(-std::pow((nm - 560.0 - shift) / 90.0, 2.0)));
-  }
-  return v;
-}
 
 /// Every catalogue code under conditions 1..3, reflectance at a few wavelengths and every
 /// spectral id, each with its difference.
