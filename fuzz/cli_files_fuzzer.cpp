@@ -2,12 +2,12 @@
 // a few options, the rest is the file. The harness writes it into its own folder, reads it as
 // the tool does (readSpecimens; as an illuminant with readIlluminantSpd), runs the comparison of
 // the first specimen with the others through a new facade, and writes the report as a table, as
-// CSV and as JSON and the SVG picture.
+// CSV and as JSON, the SVG pictures and the HTML page.
 //
 // Besides the sanitizers, the harness checks:
 // - the readers fail only with InputError (the tool's "bad input" status);
 // - every number of the report is finite or the invalid value, and the summary keeps no inf;
-// - the JSON report parses, and the SVG document is complete.
+// - the JSON report parses, and the SVG documents and the HTML page are complete.
 #include <unistd.h>
 
 #include <cmath>
@@ -23,6 +23,8 @@
 #include "Catalogue.h"
 #include "Comparison.h"
 #include "Errors.h"
+#include "Html.h"
+#include "PlotReport.h"
 #include "PrivateFolder.h"
 #include "ReportWriter.h"
 #include "Specimens.h"
@@ -40,9 +42,9 @@ struct FileFormat {
   const char* fileName;
 };
 const FileFormat kFormats[] = {
-    {"CSV", "specimens.csv"},
-    {"CGATS", "specimens.cgats"},
-    {"CGATS as .txt", "specimens.txt"},
+    {"CSV", "specimens.csv"},           {"CGATS", "specimens.cgats"},
+    {"CGATS as .txt", "specimens.txt"}, {"CxF3", "specimens.cxf"},
+    {"CxF3 as .mxf", "specimens.mxf"},
 };
 constexpr std::size_t kFormatCount = sizeof kFormats / sizeof kFormats[0];
 
@@ -101,7 +103,15 @@ void compare(TintrateControl& control, const std::vector<Specimen>& specimens,
     if (format == Format::kJson && !nlohmann::json::accept(text)) fail("JSON report", text);
   }
   const std::string svg = renderSvg(report);
-  if (svg.size() < 7 || svg.compare(svg.size() - 7, 7, "</svg>\n") != 0) fail("SVG", svg);
+  if (svg.find("</svg>") == std::string::npos) fail("SVG", svg);
+  // The pictures and the HTML page, fed as the tool feeds them.
+  PlotSink plots;
+  HtmlSink html;
+  replay(report, {&plots, &html});
+  if (plots.data() && renderSvgDocument(*plots.data()).find("</svg>") == std::string::npos) {
+    fail("SVG document", "");
+  }
+  if (html.page().find("</html>") == std::string::npos) fail("HTML page", "");
 }
 
 }  // namespace

@@ -220,7 +220,32 @@ def customisation_seeds():
 
 
 # ---- the tool's files, arguments and the formula class ----------------------------------------
-CSV, CGATS, CGATS_TXT = 0, 1, 2
+CSV, CGATS, CGATS_TXT, CXF, CXF_MXF = 0, 1, 2, 3, 4
+
+
+def cxf(objects):
+    """A CxF3 document of (name, 31 reflectance factors from 400 nm at 10 nm) or (name, XYZ)."""
+    body = ""
+    for i, (name, values) in enumerate(objects):
+        if len(values) == 3:
+            x, y, z = values
+            colour = (f'<cc:ColorCIEXYZ ColorSpecification="tri"><cc:X>{x}</cc:X><cc:Y>{y}</cc:Y>'
+                      f'<cc:Z>{z}</cc:Z></cc:ColorCIEXYZ>')
+        else:
+            colour = ('<cc:ReflectanceSpectrum ColorSpecification="spec" StartWL="400">' +
+                      " ".join(f"{v:.4f}" for v in values) + "</cc:ReflectanceSpectrum>")
+        body += (f'<cc:Object ObjectType="Sample" Name="{name}" Id="{i + 1}"><cc:ColorValues>'
+                 f"{colour}</cc:ColorValues></cc:Object>\n")
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<cc:CxF xmlns:cc="http://colorexchangeformat.com/CxF3-core"><cc:Resources>\n'
+            f"<cc:ObjectCollection>\n{body}</cc:ObjectCollection>\n"
+            "<cc:ColorSpecificationCollection>"
+            '<cc:ColorSpecification Id="spec"><cc:MeasurementSpec>'
+            '<cc:WavelengthRange StartWL="400" Increment="10"/></cc:MeasurementSpec>'
+            "</cc:ColorSpecification>"
+            '<cc:ColorSpecification Id="tri"><cc:TristimulusSpec><cc:Illuminant>D65</cc:Illuminant>'
+            "<cc:Observer>10</cc:Observer></cc:TristimulusSpec></cc:ColorSpecification>"
+            "</cc:ColorSpecificationCollection></cc:Resources></cc:CxF>\n").encode()
 
 
 def cli_file_seeds():
@@ -240,6 +265,10 @@ def cli_file_seeds():
     yield "cgats_txt_xyz", bytes([CGATS_TXT, 0x00]) + (
         "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID XYZ_X XYZ_Y XYZ_Z\n"
         "END_DATA_FORMAT\nNUMBER_OF_SETS 2\nBEGIN_DATA\n1 40 42 45\n2 41 42 44\nEND_DATA\n").encode()
+    yield "cxf_spectra", bytes([CXF, 0x04]) + cxf([("std", [0.40 + 0.004 * k for k in range(31)]),
+                                                  ("s1", [0.41 + 0.0038 * k for k in range(31)])])
+    yield "cxf_xyz", bytes([CXF_MXF, 0x00]) + cxf([("std", (40.0, 42.0, 45.0)),
+                                                   ("s1", (41.0, 42.0, 44.0))])
     # Inputs that once hung the picture or overflowed conversions to int.
     yield "far_out_tristimulus", bytes([CSV, 0x00]) + b"name,X,Y,Z\nstd,40,42,-6.7e21\ns1,40,42,-6.7e21\n"
     yield "wavelength_1e30", bytes([CSV, 0x00]) + b"nm,std,s1\n1e30,10,11\n410,10,11\n"

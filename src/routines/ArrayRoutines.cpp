@@ -123,8 +123,8 @@ inline double squaredDeltaH(double dC, double da, double db) {
 // DIN 6176 L99 a99 b99 (kE, kCH > 0): a99 = C99·cos h99 and b99 = C99·sin h99 with
 // h99 = atan2(f, e) are C99·e/G and C99·f/G.
 inline void din99Lab(const double* lab, double kE, double kCH, double* out) {
-  constexpr double kCos16 = std::cos(0.2792526803190927);
-  constexpr double kSin16 = std::sin(0.2792526803190927);
+  TINTRATE_MATH_CONSTANT double kCos16 = std::cos(0.2792526803190927);
+  TINTRATE_MATH_CONSTANT double kSin16 = std::sin(0.2792526803190927);
   const double e = lab[1] * kCos16 + lab[2] * kSin16;
   const double f = 0.7 * (lab[2] * kCos16 - lab[1] * kSin16);
   const double G = std::sqrt(e * e + f * f);

@@ -21,12 +21,12 @@ inline constexpr double kPow25To7 = 6103515625.0;
 
 // cos and sin of the angles of the CIEDE2000 hue function T (30°, 6°, 63°), evaluated by the
 // compiler.
-inline constexpr double kCos30 = std::cos(30 * fastmath::kPi / 180);
-inline constexpr double kSin30 = std::sin(30 * fastmath::kPi / 180);
-inline constexpr double kCos6 = std::cos(6 * fastmath::kPi / 180);
-inline constexpr double kSin6 = std::sin(6 * fastmath::kPi / 180);
-inline constexpr double kCos63 = std::cos(63 * fastmath::kPi / 180);
-inline constexpr double kSin63 = std::sin(63 * fastmath::kPi / 180);
+inline TINTRATE_MATH_CONSTANT double kCos30 = std::cos(30 * fastmath::kPi / 180);
+inline TINTRATE_MATH_CONSTANT double kSin30 = std::sin(30 * fastmath::kPi / 180);
+inline TINTRATE_MATH_CONSTANT double kCos6 = std::cos(6 * fastmath::kPi / 180);
+inline TINTRATE_MATH_CONSTANT double kSin6 = std::sin(6 * fastmath::kPi / 180);
+inline TINTRATE_MATH_CONSTANT double kCos63 = std::cos(63 * fastmath::kPi / 180);
+inline TINTRATE_MATH_CONSTANT double kSin63 = std::sin(63 * fastmath::kPi / 180);
 
 /// C⁷/(C⁷ + 25⁷) of CIEDE2000.
 inline double seventhPowerRatio(double C) {

@@ -75,10 +75,18 @@ inline double cubeRoot(double x) {
   return detail::cubeRootMidRange(x);
 }
 
+// Constants computed by the maths functions: GCC evaluates those in constant expressions
+// (correctly rounded); other compilers (clang) do not, and compute them once at start-up.
+#if defined(__GNUC__) && !defined(__clang__)
+#define TINTRATE_MATH_CONSTANT constexpr
+#else
+#define TINTRATE_MATH_CONSTANT const
+#endif
+
 namespace detail {
 
 // atan(k/16) for k = 0 … 16, evaluated and rounded by the compiler.
-inline constexpr double kAtanSixteenths[17] = {
+inline TINTRATE_MATH_CONSTANT double kAtanSixteenths[17] = {
     std::atan(0.0 / 16),  std::atan(1.0 / 16),  std::atan(2.0 / 16),  std::atan(3.0 / 16),
     std::atan(4.0 / 16),  std::atan(5.0 / 16),  std::atan(6.0 / 16),  std::atan(7.0 / 16),
     std::atan(8.0 / 16),  std::atan(9.0 / 16),  std::atan(10.0 / 16), std::atan(11.0 / 16),

@@ -434,13 +434,20 @@ TEST_F(CliTest, DemoReportsTheLibraryValuesVerdictsAndStatistics) {
   EXPECT_EQ(report["passed"].get<int>(), static_cast<int>(std::lround(okPercent * 3 / 100)));
 }
 
-// A specimen name that is not UTF-8 (a Latin-1 file): the JSON report is still written, with the
-// replacement character for the byte it cannot carry.
-TEST_F(CliTest, JsonReportOfANameThatIsNotUtf8) {
-  writeFile(path("latin1.csv"), "name,X,Y,Z\nstd,40,42,45\nGr\xFCn,41,42,44\n");
-  const json report = runJson({"compare", "latin1.csv", "--format", "json"});
-  ASSERT_TRUE(report.is_object());
-  EXPECT_EQ(report["samples"][0]["name"], "Gr\xEF\xBF\xBDn");
+// A user-illuminant file written by another program with a name that is not UTF-8: the JSON
+// list is still written, with the replacement character for the byte it cannot carry.
+TEST_F(CliTest, JsonListOfAUserIlluminantNameThatIsNotUtf8) {
+  const auto slot = [](const std::string& name, double value) {
+    std::string bytes(1, static_cast<char>(name.size()));
+    bytes += name;
+    for (int k = 0; k < 85; ++k) bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return bytes;
+  };
+  writeFile(path("UserIlluminant"), slot("Gr\xFCn", 100.0) + slot("", 0.0) + slot("", 0.0));
+  const ToolRun r = run({"illuminant", "list", "--format", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(json::accept(r.out)) << r.out;
+  EXPECT_NE(r.out.find("Gr\xEF\xBF\xBDn"), std::string::npos) << r.out;
 }
 
 TEST_F(CliTest, TableAndCsvCarryTheSameValuesAsJson) {
