@@ -51,7 +51,9 @@ std::string normalised(std::string_view text) {
 }
 
 bool isConditionId(int id) { return id > kConditionStep || id < -kConditionStep; }
-bool isWavelengthOrSpectralId(int id) { return std::abs(id) >= 301 && std::abs(id) <= 999; }
+bool isWavelengthOrSpectralId(int id) {
+  return (id >= 301 && id <= 999) || (id >= -999 && id <= -301);
+}
 
 }  // namespace
 
@@ -164,7 +166,8 @@ int Catalogue::codeOfShortName(const std::string& text) const {
 }
 
 int codeOf(int id) { return isConditionId(id) ? id % kConditionStep : id; }
-int conditionOf(int id) { return isConditionId(id) ? std::abs(id) / kConditionStep : 0; }
+// The quotient first: the magnitude of INT_MIN is no int.
+int conditionOf(int id) { return isConditionId(id) ? std::abs(id / kConditionStep) : 0; }
 bool isMetamerismIndex(int id) { return isConditionId(id) && codeOf(id) == kMetamerismCode; }
 
 std::vector<int> resolveItems(const Catalogue& catalogue, const std::string& argument,

@@ -2,11 +2,11 @@
 # Builds the library and the tests with ThreadSanitizer (-DTINTRATE_TSAN=ON, -O1) in build-tsan
 # and runs every test labelled "tsan"; any data race or other report fails the run.
 #
-# The label: a test that runs code on several threads carries the CTest label "tsan". For a test
-# program discovered with gtest_discover_tests, give the program's tests the label with
-#   gtest_discover_tests(tests_x ... PROPERTIES LABELS tsan)
-# (every test of that program then runs here; keep such programs small), and for a test added
-# with add_test, with set_tests_properties(name PROPERTIES LABELS tsan).
+# The label: a test that runs code on several threads carries the CTest label "tsan". For the
+# subsystem test programs of tests/CMakeLists.txt, add the folder to TINTRATE_THREADED_TEST_DIRS
+# (every test of that program then runs here); for another program discovered with
+# gtest_discover_tests, pass PROPERTIES LABELS tsan; for a test added with add_test, use
+# set_tests_properties(name PROPERTIES LABELS tsan).
 # Usage: tools/run_tsan.sh   (BUILD_DIR=folder, JOBS=n limits the parallel compile and test jobs)
 set -eu
 cd "$(dirname "$0")/.."
