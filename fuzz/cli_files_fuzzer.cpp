@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "Comparison.h"
 #include "Errors.h"
 #include "Html.h"
+#include "OutputFile.h"
 #include "PlotReport.h"
 #include "PrivateFolder.h"
 #include "ReportWriter.h"
@@ -99,7 +102,15 @@ void compare(TintrateControl& control, const std::vector<Specimen>& specimens,
     }
   }
   for (const Format format : {Format::kTable, Format::kCsv, Format::kJson}) {
-    const std::string text = writeReport(report, format);
+    const std::string path = g_folder + "report";
+    {
+      const std::unique_ptr<OutputFile> file = OutputFile::open(path);
+      const std::unique_ptr<TextReportSink> writer = makeReportWriter(format, *file);
+      replay(report, {writer.get()});
+      file->commit();
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (format == Format::kJson && !nlohmann::json::accept(text)) fail("JSON report", text);
   }
   const std::string svg = renderSvg(report);
