@@ -435,7 +435,7 @@ TEST_F(CliTest, DemoReportsTheLibraryValuesVerdictsAndStatistics) {
 }
 
 // A user-illuminant file written by another program with a name that is not UTF-8: the JSON
-// list is still written, with the replacement character for the byte it cannot carry.
+// list is still written, the name read as Windows-1252 as the tool reads such names.
 TEST_F(CliTest, JsonListOfAUserIlluminantNameThatIsNotUtf8) {
   const auto slot = [](const std::string& name, double value) {
     std::string bytes(1, static_cast<char>(name.size()));
@@ -447,7 +447,7 @@ TEST_F(CliTest, JsonListOfAUserIlluminantNameThatIsNotUtf8) {
   const ToolRun r = run({"illuminant", "list", "--format", "json"});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(json::accept(r.out)) << r.out;
-  EXPECT_NE(r.out.find("Gr\xEF\xBF\xBDn"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"Gr\xC3\xBCn\""), std::string::npos) << r.out;
 }
 
 TEST_F(CliTest, TableAndCsvCarryTheSameValuesAsJson) {
