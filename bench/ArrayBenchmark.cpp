@@ -66,6 +66,35 @@ void BM_ArrayDeltaE2000_LittleCMS(benchmark::State& state) {
 }
 BENCHMARK(BM_ArrayDeltaE2000_LittleCMS);
 
+void BM_ArrayDeltaEab(benchmark::State& state) {
+  const LabArrays& a = labArrays();
+  std::vector<double> dE(kInputCount);
+  for (auto _ : state) {
+    tintrate::deltaEab(a.targets.data(), a.samples.data(), kInputCount, dE.data());
+    benchmark::DoNotOptimize(dE.data());
+    benchmark::ClobberMemory();
+  }
+  perCall(state);
+}
+BENCHMARK(BM_ArrayDeltaEab);
+
+void BM_ArrayDeltaEab_Floor(benchmark::State& state) {
+  const LabArrays& a = labArrays();
+  std::vector<double> dE(kInputCount);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < kInputCount; ++i) {
+      const double* t = &a.targets[3 * i];
+      const double* s = &a.samples[3 * i];
+      const double dL = s[0] - t[0], da = s[1] - t[1], db = s[2] - t[2];
+      dE[i] = std::sqrt(dL * dL + da * da + db * db);
+    }
+    benchmark::DoNotOptimize(dE.data());
+    benchmark::ClobberMemory();
+  }
+  perCall(state);
+}
+BENCHMARK(BM_ArrayDeltaEab_Floor);
+
 void BM_ArrayDeltaE99(benchmark::State& state) {
   const LabArrays& a = labArrays();
   std::vector<double> dE(kInputCount);

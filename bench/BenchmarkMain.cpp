@@ -84,6 +84,8 @@ const Figure kFigures[] = {
      "without trigonometry), then the distance"},
     {"array dE00 per pair: tintrate::deltaE2000 vs cmsCIE2000DeltaE", "BM_ArrayDeltaE2000",
      "BM_ArrayDeltaE2000_LittleCMS", 0.25, "1024 pairs per call; Little CMS called for each pair"},
+    {"array dE*ab per pair: tintrate::deltaEab vs its floor", "BM_ArrayDeltaEab",
+     "BM_ArrayDeltaEab_Floor", 1.5, "floor: the inline dE*ab above in a loop, without the checks"},
     {"array dE99 per pair: tintrate::deltaE99 vs its floor", "BM_ArrayDeltaE99",
      "BM_ArrayDeltaE99_Floor", 1.5, ""},
     {"spectrum -> XYZ -> L*a*b*: Cal_XYZ + Cal_Lab vs arithmetic floor",

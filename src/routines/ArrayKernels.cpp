@@ -17,6 +17,7 @@
 
 #include "routines/DifferenceKernels.h"
 #include "routines/FastMath.h"
+#include "tintrate/ItemTypes.h"
 
 namespace tintrate::arrays {
 
@@ -179,7 +180,27 @@ void labLoop(const double* __restrict tx, const double* __restrict ty, const dou
   }
 }
 
+TINTRATE_VECTOR_CLONES
+void deltaEabLoop(const double* __restrict t, const double* __restrict s, std::size_t n,
+                  double* __restrict out) {
+  constexpr double kInvalid = kInvalidValue;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double* a = t + 3 * i;
+    const double* b = s + 3 * i;
+    const bool usable = (std::fabs(a[0]) < kInvalid) & (std::fabs(a[1]) < kInvalid) &
+                        (std::fabs(a[2]) < kInvalid) & (std::fabs(b[0]) < kInvalid) &
+                        (std::fabs(b[1]) < kInvalid) & (std::fabs(b[2]) < kInvalid);
+    const double dL = b[0] - a[0], da = b[1] - a[1], db = b[2] - a[2];
+    const double dE = std::sqrt(dL * dL + da * da + db * db);
+    out[i] = usable & (dE < INFINITY) ? dE : kInvalid;
+  }
+}
+
 }  // namespace
+
+void deltaEab(const double* labTarget, const double* labSample, std::size_t n, double* dE) {
+  deltaEabLoop(labTarget, labSample, n, dE);
+}
 
 void labFromRatios(const double* tx, const double* ty, const double* tz, std::size_t n, double* L,
                    double* a, double* b, double* outside) {

@@ -20,6 +20,10 @@ struct Block {
 /// range of colours (the caller maps it to the invalid value).
 void deltaE2000(const Block& in, std::size_t n, double kL, double kC, double kH, double* out);
 
+/// CIE 15 ΔE*ab of n pairs of L*a*b* triples (interleaved), the invalid value where an input is
+/// not finite or reaches the invalid value, or the result is not finite.
+void deltaEab(const double* labTarget, const double* labSample, std::size_t n, double* dE);
+
 /// CIE 15 L*, a*, b* of n colours from their ratios X/Xn, Y/Yn, Z/Zn (each finite and not
 /// negative). outside[i] is not 0 for a colour with a ratio beyond 2^900, whose values the caller
 /// must compute another way.

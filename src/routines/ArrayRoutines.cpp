@@ -138,10 +138,7 @@ inline void din99Lab(const double* lab, double kE, double kCH, double* out) {
 }  // namespace
 
 void deltaEab(const double* labTarget, const double* labSample, std::size_t count, double* dE) {
-  kernelEach(labTarget, labSample, count, dE, [](const double* t, const double* s) {
-    const double dL = s[0] - t[0], da = s[1] - t[1], db = s[2] - t[2];
-    return std::sqrt(dL * dL + da * da + db * db);
-  });
+  arrays::deltaEab(labTarget, labSample, count, dE);
 }
 
 void deltaE94(const double* labTarget, const double* labSample, std::size_t count, double kL,
