@@ -222,7 +222,7 @@ class CgatsParser final : public FormatParser {
                      std::optional<double> start, std::optional<double> end,
                      std::optional<double> bands) {
     int name = -1, id = -1, location = -1;
-    int xyz[3] = {-1, -1, -1}, lab[3] = {-1, -1, -1}, lch[3] = {-1, -1, -1};
+    ColourColumns colour;
     std::vector<std::pair<double, int>> spectral;
     for (std::size_t c = 0; c < m_fieldNames.size(); ++c) {
       const std::string field = upperCase(m_fieldNames[c]);
@@ -231,9 +231,9 @@ class CgatsParser final : public FormatParser {
       static const char* const kLab[] = {"LAB_L", "LAB_A", "LAB_B"};
       static const char* const kLch[] = {"LCH_L", "LCH_C", "LCH_H"};
       for (int k = 0; k < 3; ++k) {
-        if (field == kXyz[k]) xyz[k] = column;
-        if (field == kLab[k]) lab[k] = column;
-        if (field == kLch[k]) lch[k] = column;
+        if (field == kXyz[k]) colour.xyz[k] = column;
+        if (field == kLab[k]) colour.lab[k] = column;
+        if (field == kLch[k]) colour.lch[k] = column;
       }
       if (field == "SAMPLE_NAME") name = column;
       if (field == "SAMPLE_ID") id = column;
@@ -243,9 +243,6 @@ class CgatsParser final : public FormatParser {
       }
     }
     m_nameColumns = {name, id, location};
-    const auto complete = [](const int (&columns)[3]) {
-      return columns[0] >= 0 && columns[1] >= 0 && columns[2] >= 0;
-    };
     m_header.gridLine = formatLine;
     if (!spectral.empty()) {
       std::sort(spectral.begin(), spectral.end());
@@ -275,13 +272,7 @@ class CgatsParser final : public FormatParser {
         m_header.scaleStatement = "SPECTRAL_NORM \"" + validUtf8(m_normText) + "\" at line " +
                                   std::to_string(normLine);
       }
-    } else if (complete(xyz) || complete(lab) || complete(lch)) {
-      const int(&chosen)[3] = complete(xyz) ? xyz : complete(lab) ? lab : lch;
-      m_header.data = complete(xyz)   ? ColourData::kXyz
-                      : complete(lab) ? ColourData::kLab
-                                      : ColourData::kLch;
-      m_valueColumns.assign(std::begin(chosen), std::end(chosen));
-    } else {
+    } else if (!pickColourColumns(colour, m_header.data, m_valueColumns)) {
       throw InputError(path(), formatLine,
                        "no colour values: the data format has no spectral fields (SPEC_nnn, "
                        "SPECTRAL_nnn, nmnnn, R_nnn), no XYZ_X, XYZ_Y, XYZ_Z, no LAB_L, LAB_A, "

@@ -124,30 +124,27 @@ class CsvParser final : public FormatParser {
     m_header.gridLine = first;
 
     std::vector<int> wavelengthColumns;
-    int xyz[3] = {-1, -1, -1}, lab[3] = {-1, -1, -1}, lch[3] = {-1, -1, -1};
+    ColourColumns colour;
     int named = -1;
     for (std::size_t c = 0; c < m_columns; ++c) {
       const std::string k = key(m_headings[c]);
       const int column = static_cast<int>(c);
       if (wavelengthOfHeading(m_headings[c]) > 0.0) wavelengthColumns.push_back(column);
-      if (k == "x" || k == "xyzx") xyz[0] = column;
-      if (k == "y" || k == "xyzy") xyz[1] = column;
-      if (k == "z" || k == "xyzz") xyz[2] = column;
-      if (k == "l" || k == "labl") lab[0] = column;
-      if (k == "a" || k == "laba") lab[1] = column;
-      if (k == "b" || k == "labb") lab[2] = column;
-      if (k == "l" || k == "lchl") lch[0] = column;
-      if (k == "c" || k == "lchc") lch[1] = column;
-      if (k == "h" || k == "lchh" || k == "hab") lch[2] = column;
+      if (k == "x" || k == "xyzx") colour.xyz[0] = column;
+      if (k == "y" || k == "xyzy") colour.xyz[1] = column;
+      if (k == "z" || k == "xyzz") colour.xyz[2] = column;
+      if (k == "l" || k == "labl") colour.lab[0] = column;
+      if (k == "a" || k == "laba") colour.lab[1] = column;
+      if (k == "b" || k == "labb") colour.lab[2] = column;
+      if (k == "l" || k == "lchl") colour.lch[0] = column;
+      if (k == "c" || k == "lchc") colour.lch[1] = column;
+      if (k == "h" || k == "lchh" || k == "hab") colour.lch[2] = column;
       static const char* const kNames[] = {"name", "samplename", "sample", "specimen", "sampleid",
                                            "id"};
       for (const char* n : kNames) {
         if (k == n && named < 0) named = column;
       }
     }
-    const auto complete = [](const int (&columns)[3]) {
-      return columns[0] >= 0 && columns[1] >= 0 && columns[2] >= 0;
-    };
     if (wavelengthColumns.size() >= 2) {
       m_header.data = ColourData::kSpectrum;
       std::vector<std::pair<double, int>> spectral;
@@ -159,13 +156,7 @@ class CsvParser final : public FormatParser {
         m_header.wavelengths.push_back(nm);
         m_valueColumns.push_back(c);
       }
-    } else if (complete(xyz) || complete(lab) || complete(lch)) {
-      const int(&chosen)[3] = complete(xyz) ? xyz : complete(lab) ? lab : lch;
-      m_header.data = complete(xyz)   ? ColourData::kXyz
-                      : complete(lab) ? ColourData::kLab
-                                      : ColourData::kLch;
-      m_valueColumns.assign(std::begin(chosen), std::end(chosen));
-    } else {
+    } else if (!pickColourColumns(colour, m_header.data, m_valueColumns)) {
       readColumns(0);
       return;
     }

@@ -69,6 +69,17 @@ std::string describeGrid(const std::vector<double>& wavelengths);
 double parseNumberField(const std::string& path, int line, int column, std::string_view heading,
                         std::string_view text);
 
+/// Columns (from 0) of X, Y, Z, of L*, a*, b* and of L*, C*, h in a table; −1 where absent.
+struct ColourColumns {
+  int xyz[3] = {-1, -1, -1};
+  int lab[3] = {-1, -1, -1};
+  int lch[3] = {-1, -1, -1};
+};
+
+/// The first complete set in the order X, Y, Z; L*, a*, b*; L*, C*, h: its kind into `data`
+/// and its three columns into `picked`. False when no set is complete.
+bool pickColourColumns(const ColourColumns& columns, ColourData& data, std::vector<int>& picked);
+
 /// The wavelength a column heading or field name names ("550", "550nm", "nm550", "SPEC_550",
 /// "SPECTRAL_550", "SPECTRAL_NM_550", "R_550", "R550"), or 0.
 double wavelengthOfHeading(std::string_view heading);

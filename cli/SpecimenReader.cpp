@@ -97,6 +97,23 @@ double parseNumberField(const std::string& path, int line, int column, std::stri
   throw InputError(path, line, where + ": \"" + shown + "\" is not a number");
 }
 
+bool pickColourColumns(const ColourColumns& columns, ColourData& data, std::vector<int>& picked) {
+  const struct {
+    const int* set;
+    ColourData data;
+  } kOrder[] = {{columns.xyz, ColourData::kXyz},
+                {columns.lab, ColourData::kLab},
+                {columns.lch, ColourData::kLch}};
+  for (const auto& candidate : kOrder) {
+    if (candidate.set[0] >= 0 && candidate.set[1] >= 0 && candidate.set[2] >= 0) {
+      data = candidate.data;
+      picked.assign(candidate.set, candidate.set + 3);
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string describeGrid(const std::vector<double>& wavelengths) {
   const SpectralGrid grid = describeSpectralGrid(wavelengths.data(), wavelengths.size());
   if (!grid.valid) return "an unusable grid";
