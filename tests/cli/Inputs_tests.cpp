@@ -270,6 +270,13 @@ TEST(SpecimenReader, DeclaredIlluminantAndObserver) {
        "degree\"\n" + data,
        "A", 10},
       {"a.cie", "CGATS.17\n" + data, "", 0},
+      {"a.cxf",
+       "<CxF><Resources><ObjectCollection><Object Name=\"o\"><ColorValues><ColorCIEXYZ "
+       "ColorSpecification=\"t\"><X>1</X><Y>2</Y><Z>3</Z></ColorCIEXYZ></ColorValues></Object>"
+       "</ObjectCollection><ColorSpecificationCollection><ColorSpecification Id=\"t\">"
+       "<TristimulusSpec><Illuminant>D65</Illuminant><Observer>10_Degree</Observer>"
+       "</TristimulusSpec></ColorSpecification></ColorSpecificationCollection></Resources></CxF>",
+       "D65", 10},
   };
   for (const Case& c : kCases) {
     const auto reader = openSpecimenText(c.name, c.content, {});

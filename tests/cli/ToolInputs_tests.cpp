@@ -99,7 +99,12 @@ TEST_F(ToolInputs, CielabInputUsesTheFilesIlluminantAndRefusesAnother) {
        "lab.cie:3: the file's values are for the 2\xC2\xB0 observer, not the 10\xC2\xB0 of "
        "--observer"},
       {{"compare", "lab.cie", "-i", "D50", "-i", "A"}, "the file's values are for illuminant D50"},
+      {{"compare", "lab.cie", "lab-a.cie"},
+       "lab-a.cie:2: the file's values are for illuminant A, not D50 of lab.cie"},
   };
+  write("lab-a.cie",
+        "CGATS.17\nILLUMINANT \"A\"\nBEGIN_DATA_FORMAT\nSAMPLE_NAME LAB_L LAB_A LAB_B\n"
+        "END_DATA_FORMAT\nBEGIN_DATA\nlot2 53 11 -19\nEND_DATA\n");
   for (const Case& c : kCases) {
     const ToolRun r = run(c.args);
     EXPECT_EQ(r.status, kUsage) << c.message;
