@@ -117,6 +117,7 @@ struct Job {
   std::vector<std::string> texts;           // per worker: the formatted rows
   std::vector<std::string> errors;          // per worker: what went wrong, or empty
   std::vector<std::array<double, 3>> labs;  // rows × conditions, for the pictures
+  std::uint64_t bytesRead = 0;              // of all sources, once the block was read
 };
 
 // What a row holds beyond the report's columns.
@@ -180,6 +181,33 @@ class Workers {
   std::vector<std::thread> m_threads;
 };
 
+// One read on a thread of its own; join() rethrows what it threw. Joined on destruction too,
+// when the writing thread leaves by an exception.
+class Reader {
+ public:
+  ~Reader() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+  template <typename F>
+  void start(F read) {
+    m_thread = std::thread([this, read] {
+      try {
+        read();
+      } catch (...) {
+        m_error = std::current_exception();
+      }
+    });
+  }
+  void join() {
+    if (m_thread.joinable()) m_thread.join();
+    if (m_error) std::rethrow_exception(m_error);
+  }
+
+ private:
+  std::thread m_thread;
+  std::exception_ptr m_error;
+};
+
 class Pipeline {
  public:
   Pipeline(TintrateControl& control, const RunSetup& setup, const RunOptions& options,
@@ -213,7 +241,10 @@ class Pipeline {
     for (unsigned w = 0; w < m_threads; ++w) {
       m_batches.push_back(std::make_unique<BatchComparison>(settings));
     }
-    for (const auto& source : sources) m_totalBytes += source->bytesTotal();
+    for (const auto& source : sources) {
+      m_totalBytes += source->bytesTotal();
+      m_readOnMain = m_readOnMain || source->readsThroughFacade();
+    }
   }
 
   // Reads the standard (the first specimen of the first source), begins the report and
@@ -251,7 +282,9 @@ class Pipeline {
         process(job, 0);
         consume(job, progress);
       }
-    } else {
+    } else if (m_readOnMain) {
+      // Two blocks in flight: the reading thread reads the next block while the workers run
+      // on one, then writes that one while the workers run on the next.
       Job jobs[2];
       Workers workers;
       bool have = fill(jobs[0]);
@@ -259,11 +292,33 @@ class Pipeline {
       for (std::size_t k = 0; have; ++k) {
         Job& current = jobs[k % 2];
         Job& next = jobs[(k + 1) % 2];
-        const bool haveNext = fill(next);  // while the workers run on `current`
+        const bool haveNext = fill(next);
         workers.join();
         if (haveNext) start(workers, next);
-        consume(current, progress);  // while the workers run on `next`
+        consume(current, progress);
         have = haveNext;
+      }
+    } else {
+      // Three blocks in flight: while the workers run on block k + 1, a reader thread reads
+      // block k + 2 and this thread writes block k and feeds its statistics.
+      Job jobs[3];
+      Workers workers;
+      bool have = fill(jobs[0]);
+      if (have) start(workers, jobs[0]);
+      bool haveNext = have && fill(jobs[1]);
+      for (std::size_t k = 0; have; ++k) {
+        Job& current = jobs[k % 3];
+        Job& next = jobs[(k + 1) % 3];
+        Job& after = jobs[(k + 2) % 3];
+        workers.join();
+        if (haveNext) start(workers, next);
+        bool haveAfter = false;
+        Reader reader;
+        if (haveNext) reader.start([&] { haveAfter = fill(after); });
+        consume(current, progress);
+        reader.join();
+        have = haveNext;
+        haveNext = haveAfter;
       }
     }
     progress.finish();
@@ -279,6 +334,9 @@ class Pipeline {
         job.source = &source;
         job.first = m_next;
         m_next += job.block.count;
+        m_bytesRead = 0;
+        for (const auto& s : m_sources) m_bytesRead += s->bytesRead();
+        job.bytesRead = m_bytesRead;
         return true;
       }
     }
@@ -330,7 +388,7 @@ class Pipeline {
     }
   }
 
-  // Writes the rows of a block in order and feeds the statistics (reading thread).
+  // Writes the rows of a block in order and feeds the statistics (the calling thread).
   void consume(Job& job, Progress& progress) {
     for (const std::string& error : job.errors) {
       if (!error.empty()) throw std::runtime_error(error);
@@ -357,9 +415,7 @@ class Pipeline {
       }
     }
     m_totals.samples += n;
-    std::uint64_t read = 0;
-    for (const auto& source : m_sources) read += source->bytesRead();
-    progress.update(read);
+    progress.update(job.bytesRead);
   }
 
   TintrateControl& m_control;
@@ -380,6 +436,8 @@ class Pipeline {
   std::size_t m_current = 0;  // the source being read
   std::size_t m_next = 0;     // sample number of the next specimen read
   std::uint64_t m_totalBytes = 0;
+  std::uint64_t m_bytesRead = 0;
+  bool m_readOnMain = false;  // a reader calls the facade: no reading thread beside this one
   RunTotals m_totals;
 };
 
@@ -418,6 +476,9 @@ class ReaderStream final : public SpecimenStream {
   const std::string& file() const override { return m_reader->path(); }
   std::uint64_t bytesRead() const override { return m_reader->bytesRead(); }
   std::uint64_t bytesTotal() const override { return m_reader->fileSize(); }
+  bool readsThroughFacade() const override {
+    return m_reader->data() == ColourData::kLab || m_reader->data() == ColourData::kLch;
+  }
 
  private:
   std::unique_ptr<SpecimenReader> m_reader;
@@ -468,6 +529,7 @@ class MemoryStream final : public SpecimenStream {
   const std::string& file() const override { return m_name; }
   std::uint64_t bytesRead() const override { return 0; }
   std::uint64_t bytesTotal() const override { return 0; }
+  bool readsThroughFacade() const override { return false; }
 
  private:
   std::string m_name;

@@ -1,12 +1,12 @@
 // A colour-QC comparison: one standard, a batch of samples of any size, a list of item ids under
 // up to three conditions, tolerances, and a summary from the library's statistics.
 //
-// The samples stream through in blocks: the reading thread reads a block from the file readers,
-// worker threads compare it with the standard through the library's batch API (one
-// BatchComparison each) and format their rows, and the reading thread writes the rows in input
-// order and feeds the library's statistics (TintrateControl::addData) in sample order while the
-// workers go on with the next block. Memory holds two blocks, plus the 8 bytes per summarised
-// value the statistics keep.
+// The samples stream through in blocks, three at a time: while worker threads compare one block
+// with the standard through the library's batch API (one BatchComparison each) and format its
+// rows, a reader thread reads the next block from the file readers and the calling thread
+// writes the rows of the previous one in input order and feeds the library's statistics
+// (TintrateControl::addData) in sample order. Memory holds three blocks, plus the 8 bytes per
+// summarised value the statistics keep.
 #pragma once
 
 #include <array>
@@ -68,6 +68,9 @@ class SpecimenStream {
   /// Bytes read so far and in all, for progress (0 when unknown).
   virtual std::uint64_t bytesRead() const = 0;
   virtual std::uint64_t bytesTotal() const = 0;
+  /// Whether reading calls the facade (CIELAB input converted to XYZ): such a stream is read
+  /// on the thread that feeds the statistics, never beside it.
+  virtual bool readsThroughFacade() const = 0;
 };
 
 std::unique_ptr<SpecimenStream> readerStream(std::unique_ptr<SpecimenReader> reader);
