@@ -13,14 +13,17 @@ class CalculateManager;
 class CalculateStatistics;
 
 /// The process-wide facade. Obtain it with getTintrateControl(); it lives until the process ends.
-/// No member is synchronised: call it from one thread at a time.
+/// Apart from the creation in getTintrateControl(), no member is synchronised: call them from
+/// one thread at a time.
 class TINTRATE_API TintrateControl {
  public:
   /// The single instance, created on the first call (reads the user-illuminant file and the
   /// customisation file next to the executable and sets the process locale to the user's).
+  /// Safe to call from several threads at once: exactly one instance is built and all get it.
   static TintrateControl* getTintrateControl();
 
-  /// Deleting the instance is allowed; a later getTintrateControl() then builds a new one.
+  /// Deleting the instance is allowed; a later getTintrateControl() then builds a new one. The
+  /// deletion must not overlap any other call into the facade.
   virtual ~TintrateControl();
   TintrateControl(const TintrateControl&) = delete;
   TintrateControl& operator=(const TintrateControl&) = delete;

@@ -2,15 +2,25 @@
 // runs the item loop of the three tintrate() overloads and forwards everything else.
 #include "tintrate/TintrateControl.h"
 
+#include <atomic>
 #include <clocale>
 #include <cmath>
+#include <mutex>
 
 #include "engine/CalculateManager.h"
 #include "statistics/CalculateStatistics.h"
 
 namespace {
 
-TintrateControl* g_instance = nullptr;
+// The singleton. The first getTintrateControl() calls may come from several threads at once: the
+// mutex lets one of them build the instance while the others wait for it, and the atomic pointer
+// lets every later call return it without locking. A function-local static or std::call_once
+// would build one instance per process and could never build another after the host deleted
+// it; the destructor instead clears the pointer under the same mutex, so that the next call
+// builds a new instance. A deletion that overlaps another call into the facade remains the
+// host's to prevent, as for every call after the first.
+std::mutex g_instanceMutex;  // constant-initialised: usable before any dynamic initialisation
+std::atomic<TintrateControl*> g_instance{nullptr};
 
 // Ids passed on by every overload: condition ids and the positive wavelength/spectral ids.
 bool isPassedAlways(int id) { return id > 10000 || id < -10000 || (id >= 301 && id <= 999); }
@@ -32,8 +42,14 @@ unsigned long displayChannel(double value) {
 }  // namespace
 
 TintrateControl* TintrateControl::getTintrateControl() {
-  if (g_instance == nullptr) g_instance = new TintrateControl();
-  return g_instance;
+  if (TintrateControl* existing = g_instance.load(std::memory_order_acquire)) return existing;
+  const std::lock_guard<std::mutex> lock(g_instanceMutex);
+  TintrateControl* instance = g_instance.load(std::memory_order_relaxed);
+  if (instance == nullptr) {
+    instance = new TintrateControl();
+    g_instance.store(instance, std::memory_order_release);
+  }
+  return instance;
 }
 
 TintrateControl::TintrateControl()
@@ -42,9 +58,14 @@ TintrateControl::TintrateControl()
 }
 
 TintrateControl::~TintrateControl() {
+  {
+    // Cleared first, so that no call returns an instance being destroyed.
+    const std::lock_guard<std::mutex> lock(g_instanceMutex);
+    TintrateControl* self = this;
+    g_instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+  }
   delete m_statistics;
   delete m_manager;
-  if (g_instance == this) g_instance = nullptr;
 }
 
 CalculateManager* TintrateControl::getCalculateManager() { return m_manager; }

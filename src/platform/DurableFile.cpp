@@ -107,7 +107,7 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 FileLock::FileLock(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode);
   if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);  // flock
-  if (fd < 0) return;                                                            // needs no write
+  if (fd < 0) return;                                                              // needs no write
   while (::flock(fd, LOCK_EX) != 0) {
     if (errno != EINTR) {
       ::close(fd);
@@ -121,8 +121,8 @@ FileLock::~FileLock() {
   if (m_fd >= 0) ::close(m_fd);  // closing the last descriptor releases the lock
 }
 
-bool replaceFileDurably(const std::string& folder, const std::string& name,
-                        const std::string& data, const ByteWriter& writer) {
+bool replaceFileDurably(const std::string& folder, const std::string& name, const std::string& data,
+                        const ByteWriter& writer) {
   const std::string path = folder + name;
   std::string temporary;
   int fd = -1;

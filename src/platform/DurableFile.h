@@ -47,8 +47,8 @@ class FileLock {
 /// renames it over the file and syncs the folder. False on any failure; the temporary file is
 /// then removed and the old file is untouched unless the failure came after the rename (a
 /// failed folder sync). `folder` is empty or ends in '/'.
-bool replaceFileDurably(const std::string& folder, const std::string& name,
-                        const std::string& data, const ByteWriter& writer = {});
+bool replaceFileDurably(const std::string& folder, const std::string& name, const std::string& data,
+                        const ByteWriter& writer = {});
 
 /// Removes the temporary files of replaceFileDurably() for `name` left in `folder` by writers
 /// that died; call it only while holding the lock that serialises those writers.

@@ -39,9 +39,11 @@ inline constexpr const char* kCustomisationFileName = "Kestrin.ctm";
 
 /// Reads the file at `path` into `settings` (keys not in the file keep their values). Key lines
 /// start with '#': "#KEY = value ; comment"; the key is the text before the first '=' without
-/// trailing blanks, the value is trimmed and converted with atof/atoi under the "C" locale, after
-/// which the process locale is set to the user's default (""). Later lines win; unknown keys and
-/// lines without '=' are ignored. Returns false when the file cannot be opened.
+/// trailing blanks, the value is trimmed and its leading number read as atof/atoi read it in the
+/// "C" locale (a point is the decimal mark; "1,5" gives 1), without reading or changing the
+/// process locale. A value that does not start with a number, or whose number is not finite,
+/// keeps the previous setting. Later lines win; unknown keys and lines without '=' are ignored.
+/// Returns false when the file cannot be opened.
 bool readCustomisation(const std::string& path, Customisation& settings);
 
 }  // namespace tintrate

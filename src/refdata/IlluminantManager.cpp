@@ -249,8 +249,7 @@ bool IlluminantManager::save() {
       }
       break;
   }
-  if (!platform::replaceFileDurably(m_folder, kFileName, encodeUserIlluminants(image),
-                                    m_writer)) {
+  if (!platform::replaceFileDurably(m_folder, kFileName, encodeUserIlluminants(image), m_writer)) {
     return false;
   }
   m_unsaved.fill(false);

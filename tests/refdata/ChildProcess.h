@@ -1,9 +1,10 @@
 // Forked child processes for tests that need a process of their own: faults injected through
 // resource limits, dropped privileges or a private mount namespace, concurrent writers, crashes
-// and hangs that must fail one test instead of the whole test program.
+// and hangs that must fail one test instead of the whole test program; and threads released
+// together for races on first use.
 //
 // A child runs a body that may use gtest assertions (their messages reach the test output); it
-// exits 0 when the test has no failure and 1 otherwise. A watchdog (alarm) ends a child that is
+// exits 0 when the body added no failure and 1 otherwise. A watchdog (alarm) ends a child that is
 // still running after many seconds: it detects a hang, it does not measure speed.
 #pragma once
 
@@ -16,12 +17,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace tintrate::testing {
 
@@ -30,7 +34,7 @@ inline constexpr unsigned kHangSeconds = 60;
 /// The unprivileged user and group a root child becomes.
 inline constexpr uid_t kNobody = 65534;
 
-/// Forks a child that runs `body` and exits with 0 (no failure) or 1.
+/// Forks a child that runs `body` and exits with 0 (no failure in the body) or 1.
 inline pid_t startChild(const std::function<void()>& body, unsigned hangSeconds = kHangSeconds) {
   std::fflush(nullptr);  // nothing buffered is written twice
   const pid_t pid = ::fork();
@@ -38,8 +42,15 @@ inline pid_t startChild(const std::function<void()>& body, unsigned hangSeconds 
   ::alarm(hangSeconds);
   int status = 1;
   try {
+    // Only the failures of this child count, not those the test had before the fork.
+    const ::testing::TestResult* result =
+        ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    const int before = result->total_part_count();
     body();
-    status = ::testing::Test::HasFailure() ? 1 : 0;
+    status = 0;
+    for (int i = before; i < result->total_part_count(); ++i) {
+      if (result->GetTestPartResult(i).failed()) status = 1;
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "child: exception: %s\n", e.what());
   } catch (...) {
@@ -57,8 +68,9 @@ inline std::string waitChild(pid_t pid, unsigned hangSeconds = kHangSeconds) {
     if (errno != EINTR) return "waitpid failed: " + std::string(std::strerror(errno));
   }
   if (WIFEXITED(status)) {
-    return WEXITSTATUS(status) == 0 ? "" : "child exited with status " +
-                                               std::to_string(WEXITSTATUS(status));
+    return WEXITSTATUS(status) == 0
+               ? ""
+               : "child exited with status " + std::to_string(WEXITSTATUS(status));
   }
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) {
     return "child still running after " + std::to_string(hangSeconds) + " s: it hangs";
@@ -137,6 +149,25 @@ inline std::string makeReadOnly(const std::string& folder) {
     return "read-only bind mount of " + folder + ": " + std::strerror(errno);
   }
   return "";
+}
+
+/// Runs `call` on `threads` threads released together, so that their first calls overlap, and
+/// returns each thread's result.
+template <typename F>
+auto runTogether(int threads, F call) -> std::vector<decltype(call())> {
+  std::atomic<int> waiting{threads};
+  std::vector<decltype(call())> results(static_cast<std::size_t>(threads));
+  std::vector<std::thread> running;
+  for (int t = 0; t < threads; ++t) {
+    running.emplace_back([&, t] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) {
+      }
+      results[static_cast<std::size_t>(t)] = call();
+    });
+  }
+  for (std::thread& thread : running) thread.join();
+  return results;
 }
 
 }  // namespace tintrate::testing

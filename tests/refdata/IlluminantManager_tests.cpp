@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/DurableFile.h"
+#include "refdata/ChildProcess.h"
 #include "refdata/IlluminantManager.h"
 #include "refdata/TempFolder.h"
 #include "refdata/WeightManager.h"
@@ -277,6 +278,25 @@ TEST(IlluminantFile, FailedSavesLeaveThePreviousFile) {
     WeightManager reloaded(folder.path());
     EXPECT_EQ(slotOf(reloaded, 2).name, "lost");
   }
+}
+
+// Engines built on several threads at once share one store, and its reference count ends at 0.
+TEST(IlluminantFile, ConcurrentEnginesShareOneStore) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 50;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(IlluminantManager::referenceCount(), 0);
+    const std::vector<IlluminantManager*> got =
+        testing::runTogether(kThreads, [] { return IlluminantManager::getInstance(); });
+    EXPECT_EQ(IlluminantManager::referenceCount(), kThreads);
+    for (IlluminantManager* store : got) EXPECT_EQ(store, got[0]);
+    testing::runTogether(kThreads, [] {
+      IlluminantManager::release();
+      return 0;
+    });
+  }
+  EXPECT_EQ(IlluminantManager::referenceCount(), 0);
 }
 
 }  // namespace

@@ -120,8 +120,8 @@ TEST(UserIlluminantFaults, SavesReplaceOnlyTheSlotsSetHere) {
   const Case kCases[] = {
       {"file changed by another process", true, true, threeSlots(kA, kOther, kC),
        threeSlots(kNew, kOther, kC)},
-      {"file created by another process after loading", false, true,
-       threeSlots(kOther, kB, kC), threeSlots(kNew, kB, kC)},
+      {"file created by another process after loading", false, true, threeSlots(kOther, kB, kC),
+       threeSlots(kNew, kB, kC)},
       {"file removed after loading", true, false, {}, threeSlots(kNew, kB, kC)},
   };
   for (const Case& c : kCases) {
@@ -185,7 +185,9 @@ TEST(UserIlluminantFaults, AFileThatCannotBeReadIsNeverReplaced) {
       folder.write(std::string(kFile) + "/inside", "kept");
     }
     const std::string failure = testing::runInChild([&] {
-      if (c.unreadableFile) { ASSERT_EQ(testing::dropPrivileges(), ""); }
+      if (c.unreadableFile) {
+        ASSERT_EQ(testing::dropPrivileges(), "");
+      }
       WeightManager host(folder.path());
       set(host, 1, kNew);
       EXPECT_FALSE(host.lastSaveSucceeded());
@@ -227,8 +229,12 @@ TEST(UserIlluminantFaults, TooManyOpenFilesLosesNoSlot) {
       set(host, 1, kNew);
       const bool saved = host.lastSaveSucceeded();
       ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
-      if (extra == 0) { EXPECT_FALSE(saved); }
-      if (extra >= 8) { EXPECT_TRUE(saved); }
+      if (extra == 0) {
+        EXPECT_FALSE(saved);
+      }
+      if (extra >= 8) {
+        EXPECT_TRUE(saved);
+      }
       if (saved) {
         expectFile(folder.path(), threeSlots(kNew, kB, kC));
       } else {
@@ -465,7 +471,8 @@ TEST(UserIlluminantFaults, ConcurrentWritersAndPollingReaders) {
       UserIlluminantSlots loaded{};
       for (int s = 0; s < kUserIlluminantSlots; ++s) {
         const double* spd = host.getUserIlluminant(s + 1, loaded[static_cast<std::size_t>(s)].name);
-        std::copy(spd, spd + kUserIlluminantPoints, loaded[static_cast<std::size_t>(s)].spd.begin());
+        std::copy(spd, spd + kUserIlluminantPoints,
+                  loaded[static_cast<std::size_t>(s)].spd.begin());
       }
       checkSlots(loaded, "starting host");
     }
@@ -482,7 +489,9 @@ TEST(UserIlluminantFaults, ConcurrentWritersAndPollingReaders) {
     }
   }
   for (const pid_t pid : writers) {
-    if (pid > 0) { EXPECT_EQ(testing::waitChild(pid), ""); }
+    if (pid > 0) {
+      EXPECT_EQ(testing::waitChild(pid), "");
+    }
   }
   expectFile(folder.path(), threeSlots(version(1, kSaves - 1), version(2, kSaves - 1), keep));
   EXPECT_FALSE(folder.holdsEntryStartingWith(kTemporaryPrefix));

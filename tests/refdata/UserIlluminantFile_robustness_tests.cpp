@@ -261,12 +261,12 @@ TEST(UserIlluminantFileRobustness, SaveWhereNothingCanBeWritten) {
       EXPECT_EQ(name, "after");
     };
     if (c.setup == 2) {  // as a user bound by the folder's permissions, even under root
-      EXPECT_EQ(testing::runInChild([&] {
+      const std::string ended = testing::runInChild([&] {
                   ASSERT_EQ(testing::dropPrivileges(), "");
                   ASSERT_NE(::access(root.path().c_str(), W_OK), 0);
                   attempt();
-                }),
-                "");
+                });
+      EXPECT_EQ(ended, "");
     } else {
       attempt();
     }
