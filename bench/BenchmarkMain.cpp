@@ -17,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchmarkInputs.h"
@@ -124,9 +125,22 @@ std::vector<double> values(const Measured& m) {
   return out;
 }
 
+// The machine's cores and its load while the figures were taken (other work on a shared machine
+// widens the spreads).
+void printMachine() {
+  double load = -1;
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+  }
+  std::printf("machine: %u cores, load average %.2f over the last minute\n",
+              std::thread::hardware_concurrency(), load);
+}
+
 void printFigures(const RatioReporter& reporter) {
   std::printf(
       "\n==== Tintrate figures: medians of interleaved repetitions, CPU time per iteration ====\n");
+  printMachine();
   std::printf("%-64s %10s %10s %7s %15s %7s  %s\n", "figure", "ours", "comparison", "ratio",
               "ratio spread", "target", "status");
   for (const Figure& f : kFigures) {

@@ -39,7 +39,8 @@ while [ "$i" -lt "$runs" ]; do
 done >"$build/bench/startup_probe.txt"
 baseline=$("$probe" --baseline)
 
-awk -v runs="$runs" -v baseline="$baseline" -v cores="$(nproc 2>/dev/null || echo '?')" '
+awk -v runs="$runs" -v baseline="$baseline" -v cores="$(nproc --all 2>/dev/null || echo '?')" \
+  -v usable="$(nproc 2>/dev/null || echo '?')" '
 function value(line, key,   n, parts, i, kv) {
   n = split(line, parts, " ")
   for (i = 1; i <= n; i++) { split(parts[i], kv, "="); if (kv[1] == key) return kv[2] + 0 }
@@ -52,17 +53,17 @@ function median(a, n) {
   sort(a, n)
   return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
 }
-/startup_us=/ { ns++; s[ns] = value($0, "startup_us"); l[ns] = value($0, "load_us") }
-/setlocale_us=/ { nl++; loc[nl] = value($0, "setlocale_us") }
-/construct_us=/ {
+/^load_us=/ { ns++; s[ns] = value($0, "startup_us"); l[ns] = value($0, "load_us") }
+/^setlocale_us=/ { nl++; loc[nl] = value($0, "setlocale_us") }
+/^construct_us=/ {
   n++; c[n] = value($0, "construct_us"); q[n] = value($0, "qc_us")
   w[n] = value($0, "warm_startup_us"); f[n] = value($0, "startup_faults")
   r = value($0, "peak_rss_kb"); if (r > rss) rss = r
   items = value($0, "items"); bad = value($0, "invalid")
 }
 END {
-  printf "\n==== Start-up and memory (%d fresh processes each, %s cores) ====\n", ns, cores
-  ms = median(s, ns); lo = s[1]; hi = s[ns]
+  printf "\n==== Start-up and memory (%d fresh processes each; %s cores, %s of them for this run) ====\n", ns, cores, usable
+  ms = median(s, ns); lo = s[1]; hi = s[ns]  # median() sorts
   printf "start-up, before dlopen to the first getTintrateControl() returning:\n"
   printf "  median %.1f us (min %.1f, max %.1f), target <= 1000 us: %s\n", ms, lo, hi, (ms <= 1000 ? "met" : "MISSED")
   printf "  of which dlopen alone: median %.1f us\n", median(l, ns)

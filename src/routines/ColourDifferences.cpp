@@ -324,7 +324,11 @@ short CalculateRoutine::Cal_CMC(const double* lch1, const double* dLCh, const fl
   if (!cmcWeights(lch1[0], lch1[1], lch1[2], SL, SC, SH)) return 0;
   const double l = lc[0];
   const double c = lc[1];
-  const double terms[3] = {dLCh[0] / (SL * l), dLCh[1] / (SC * c), dLCh[2] / SH};
+  // One division for the three terms ΔL/(l·SL), ΔC/(c·SC), ΔH/SH.
+  const double wL = SL * l, wC = SC * c;
+  const double inverse = 1 / (wL * wC * SH);
+  const double terms[3] = {dLCh[0] * (wC * SH * inverse), dLCh[1] * (wL * SH * inverse),
+                           dLCh[2] * (wL * wC * inverse)};
   double e = 0.0;
   if (!finite({terms[0], terms[1], terms[2]}) || Cal_dE(terms, &e) == 0) {
     invalidOutputs(components, 3);
