@@ -106,8 +106,8 @@ void calculateItemPair(EngineContext& e, int isTarget, int id, double* value0, d
   }
   const ItemRow* row = rowOf(item);
   if (row == nullptr) return;
-  // Colour-space components and difference items answer both records from one route: the entry
-  // is brought up to date once and both records are read from it.
+  // Routes whose entry holds every record answer both records at once: the entry is brought up
+  // to date once and both records are read from it.
   if (value0 != nullptr) {
     const Request rq{forSample, 0, item.condition, item.code, item.index, value0};
     switch (row->route) {
@@ -119,6 +119,12 @@ void calculateItemPair(EngineContext& e, int isTarget, int id, double* value0, d
         return routeMetamerismIndex(e, rq, *row, value1);
       case Route::kDin6175:
         return routeDin6175(e, rq, *row, value1);
+      case Route::kMunsell:
+        return routeMunsell(e, rq, *row, value1);
+      case Route::kIndexCalculator:
+        return routeIndexCalculator(e, rq, *row, value1);
+      case Route::kStrength:
+        return routeStrength(e, rq, *row, value1);
       default:
         route(e, rq, *row);
         break;

@@ -262,12 +262,16 @@ bool runIndexCalculator(EngineContext& e, bool isDifference, IndexCalculator& ca
 // ---- Routes ----------------------------------------------------------------------------------
 
 // Single-specimen calculators: the side's value, or the difference on the sample side.
-void routeIndexCalculator(EngineContext& e, const Request& rq, const ItemRow& row) {
+void routeIndexCalculator(EngineContext& e, const Request& rq, const ItemRow& row,
+                          double* record1Value) {
   CalculatorSlot slot;
   IndexCalculator& calculator = indexCalculator(e, row, slot);
   const bool isDifference = rq.code < 0;
   runIndexCalculator(e, isDifference, calculator);
   *rq.value = e.readItemValue(calculator.itemId(), isDifference, rq.forSample, rq.record);
+  if (record1Value != nullptr) {
+    *record1Value = e.readItemValue(calculator.itemId(), isDifference, rq.forSample, 1);
+  }
 }
 
 // Two-specimen calculators: the sample judged against the target.

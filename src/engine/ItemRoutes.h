@@ -27,7 +27,9 @@ void routeDin6175(EngineContext& e, const Request& rq, const ItemRow& row,
                   double* record1Value = nullptr);
 
 // MunsellSpaces.cpp.
-void routeMunsell(EngineContext& e, const Request& rq, const ItemRow& row);
+/// `record1Value` as for routeSpaceComponent.
+void routeMunsell(EngineContext& e, const Request& rq, const ItemRow& row,
+                  double* record1Value = nullptr);
 /// Brings one side of the Munsell space 1700 or 1800 (first condition) up to date.
 bool computeMunsell(EngineContext& e, Side side, int code);
 
@@ -38,7 +40,9 @@ void setHazeConstant(EngineContext& e, const double* first, const double* second
                      unsigned int count);
 
 // IndexItems.cpp: the index calculators and the items formed from their results.
-void routeIndexCalculator(EngineContext& e, const Request& rq, const ItemRow& row);
+/// `record1Value` as for routeSpaceComponent.
+void routeIndexCalculator(EngineContext& e, const Request& rq, const ItemRow& row,
+                          double* record1Value = nullptr);
 void routeDiffCalculator(EngineContext& e, const Request& rq, const ItemRow& row);
 void routeGanz(EngineContext& e, const Request& rq, const ItemRow& row);
 void routeAdamsNickerson(EngineContext& e, const Request& rq, const ItemRow& row);
@@ -59,7 +63,9 @@ void routeGamutRatio(EngineContext& e, const Request& rq, const ItemRow& row);
 void routeDominantWavelength(EngineContext& e, const Request& rq, const ItemRow& row);
 
 // StrengthItems.cpp.
-void routeStrength(EngineContext& e, const Request& rq, const ItemRow& row);
+/// `record1Value` as for routeSpaceComponent.
+void routeStrength(EngineContext& e, const Request& rq, const ItemRow& row,
+                   double* record1Value = nullptr);
 void routeStrengthXyz(EngineContext& e, const Request& rq, const ItemRow& row);
 
 }  // namespace tintrate::engine

@@ -118,7 +118,7 @@ bool computeMunsell(EngineContext& e, Side side, int code) {
       });
 }
 
-void routeMunsell(EngineContext& e, const Request& rq, const ItemRow& row) {
+void routeMunsell(EngineContext& e, const Request& rq, const ItemRow& row, double* record1Value) {
   // Kept under the first condition whatever condition is named; no condition check.
   const int base = row.storeCode;
   const Side side = rq.side();
@@ -131,6 +131,9 @@ void routeMunsell(EngineContext& e, const Request& rq, const ItemRow& row) {
     computeMunsell(e, side, base);
   }
   *rq.value = e.readSpaceValue(kFirstCondition, base, rq.record, side, row.component);
+  if (record1Value != nullptr) {
+    *record1Value = e.readSpaceValue(kFirstCondition, base, 1, side, row.component);
+  }
 }
 
 }  // namespace tintrate::engine

@@ -228,14 +228,16 @@ bool tristimulusStrength(EngineContext& e, const ItemRow& row, bool pseudo, int 
 
 }  // namespace
 
-void routeStrength(EngineContext& e, const Request& rq, const ItemRow& row) {
+void routeStrength(EngineContext& e, const Request& rq, const ItemRow& row, double* record1Value) {
   const int item = row.code + rq.index;
-  double& out = *rq.value;
-  out = kInvalidValue;
+  *rq.value = kInvalidValue;
+  if (record1Value != nullptr) *record1Value = kInvalidValue;
   if (!rq.forSample) return;  // strength exists only for the sample
   // The corrected differences depend on an illuminant: invalid under a condition not set.
   if (correctedItemOf(item) != nullptr && !e.settings.conditionSet(rq.condition)) return;
-  if (calcStrength(e, item)) out = e.readItemValue(item, false, true, rq.record);
+  if (!calcStrength(e, item)) return;
+  *rq.value = e.readItemValue(item, false, true, rq.record);
+  if (record1Value != nullptr) *record1Value = e.readItemValue(item, false, true, 1);
 }
 
 void routeStrengthXyz(EngineContext& e, const Request& rq, const ItemRow& row) {
