@@ -29,6 +29,8 @@
 namespace tintrate {
 
 // ---- Colour differences of `count` pairs: target i and sample i give dE[i] ------------------
+// The CIE94, CIEDE2000 and CMC factors are rounded to single precision first, as the engine holds
+// them, so that an array result matches the engine's item for the same factors.
 
 /// CIE 15 ΔE*ab = √(ΔL*² + Δa*² + Δb*²).
 TINTRATE_API void deltaEab(const double* labTarget, const double* labSample, std::size_t count,
