@@ -27,12 +27,15 @@
 //
 // Reference data: the constructor reads the customisation file and takes a copy of the three
 // user illuminants (those the facade holds when it exists, else those of the folder's
-// user-illuminant file); later changes to either do not reach the comparison.
+// user-illuminant file); later changes to either do not reach the comparison. Build
+// comparisons as the facade is used, from one thread at a time and not while the facade
+// changes user illuminants: reading the customisation file sets the process locale as the
+// facade's start-up does.
 //
 // Threads: `threads` = 0 uses defaultThreadCount(). Each worker owns its engine state; the
 // reference data are shared read-only, and no worker touches process-wide state. One
-// BatchComparison is used by one caller at a time; separate BatchComparison objects may run on
-// separate threads at once. No member throws.
+// BatchComparison is used by one caller at a time; the compare calls of separate
+// BatchComparison objects may run on separate threads at once. No member throws.
 #pragma once
 
 #include <cstddef>
