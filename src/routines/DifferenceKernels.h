@@ -132,49 +132,59 @@ inline De2000 deltaE2000(const double* lab1, const double* lab2, double Cab1, do
   const double L2 = lab2[0], ap2 = factor * lab2[1], bp2 = lab2[2];
   const double C1 = std::sqrt(ap1 * ap1 + bp1 * bp1);
   const double C2 = std::sqrt(ap2 * ap2 + bp2 * bp2);
-  const Hue00 hue1 = de2000HueParts(ap1, bp1);
-  const double h1 = hue1.degrees();
-  const Hue00 hue2 = de2000HueParts(ap2, bp2);
-  const double h2 = hue2.degrees();
-
-  const double h12 = de2000HueDifference(hue1, hue2);
-  double dhp = h12;
-  if (dhp < -180) {
-    dhp += 360;
-  } else if (dhp > 180) {
-    dhp -= 360;
-  }
-  // ΔH′ = 2·√(C′1·C′2)·sin(Δh′/2) from the products of the two a′b′ vectors: with P = C′1·C′2,
-  // P·cos Δh′ = a′1a′2 + b′1b′2 and P·sin Δh′ = b′1a′2 − a′1b′2, the half-angle theorems give
-  // √2·(P sin Δh′)/√(P + P cos Δh′) for |Δh′| ≤ 90° and ±√(2·(P − P cos Δh′)) beyond, each free
-  // of cancellation.
   const double P = C1 * C2;
-  const double dot = ap1 * ap2 + bp1 * bp2;
-  double dHp = 0.0;
-  if (P > 0.0) {
-    if (dot >= 0.0) {
-      dHp = kSqrt2 * (bp1 * ap2 - ap1 * bp2) / std::sqrt(P + dot);
-    } else {
-      dHp = std::copysign(std::sqrt(2 * (P - dot)), dhp);
-    }
-  }
-
-  const De2000Means m = de2000Means(L1, L2, C1, C2, h1, h2, h12);
-  const double Cm = m.Cm, hm = m.hm, SL = m.SL, SC = m.SC;
-  // cos h̄′ and sin h̄′: h̄′ is the direction of the bisector C′2·(a′1, b′1) + C′1·(a′2, b′2) of
-  // the two hues (the mean hue plus 180° when they are more than 180° apart points the same
-  // way); when the two hues are far apart or a chroma is 0, from h̄′ itself.
+  const double dot = ap1 * ap2 + bp1 * bp2;    // P·cos Δh′
+  const double cross = bp1 * ap2 - ap1 * bp2;  // P·sin Δh′
+  // The bisector C′2·(a′1, b′1) + C′1·(a′2, b′2) of the two hues points along h̄′ (the mean hue
+  // plus 180° when they are more than 180° apart points the same way).
   const double bx = ap1 * C2 + ap2 * C1;
   const double by = bp1 * C2 + bp2 * C1;
   const double b2 = bx * bx + by * by;
-  double cosHm, sinHm;
+
+  double dHp, hm, cosHm, sinHm;
   if (P > 0.0 && b2 >= 0.5 * P * P) {
+    // Hues less than about 139° apart: everything from the two a′b′ vectors and the bisector.
+    // ΔH′ = 2·√(C′1·C′2)·sin(Δh′/2) by the half-angle theorems, free of cancellation:
+    // √2·P sin Δh′/√(P + P cos Δh′) for |Δh′| ≤ 90°, ±√(2·(P − P cos Δh′)) beyond (the sign of
+    // sin Δh′).
+    dHp = dot >= 0.0 ? kSqrt2 * cross / std::sqrt(P + dot)
+                     : std::copysign(std::sqrt(2 * (P - dot)), cross);
     const double inverse = 1 / std::sqrt(b2);
     cosHm = bx * inverse;
     sinHm = by * inverse;
+    // h̄′ is the bisector's angle; the standard's rule adds 360° to the sum of two hues more than
+    // 180° apart (a pair on both sides of the +a′ axis, h′ 0 on the b′ ≥ 0 side): then h̄′ lies in
+    // (270°, 450°).
+    double phi = fastmath::hueDegrees(by, bx);
+    if (phi < 0.0) phi += 360;
+    const bool apart = (bp1 < 0.0) != (bp2 < 0.0) && bx > 0.0;
+    hm = apart && phi < 180 ? phi + 360 : phi;
   } else {
+    // Hues far apart, or a chroma of 0: from the hue angles by quadrant.
+    const Hue00 hue1 = de2000HueParts(ap1, bp1);
+    const Hue00 hue2 = de2000HueParts(ap2, bp2);
+    const double h1 = hue1.degrees();
+    const double h2 = hue2.degrees();
+    const double h12 = de2000HueDifference(hue1, hue2);
+    double dhp = h12;
+    if (dhp < -180) {
+      dhp += 360;
+    } else if (dhp > 180) {
+      dhp -= 360;
+    }
+    dHp = 0.0;
+    if (P > 0.0) {
+      dHp = dot >= 0.0 ? kSqrt2 * cross / std::sqrt(P + dot)
+                       : std::copysign(std::sqrt(2 * (P - dot)), dhp);
+    }
+    hm = std::fabs(h12) <= 180 ? (h1 + h2) / 2 : (h1 + h2 + 360) / 2;
     fastmath::sinCosDegrees(hm, sinHm, cosHm);
   }
+  const double Cm = (C1 + C2) / 2;
+  const double Lm = (L1 + L2) / 2;
+  const double dL50 = (Lm - 50) * (Lm - 50);
+  const double SL = 1 + 0.015 * dL50 / std::sqrt(20 + dL50);
+  const double SC = 1 + 0.045 * Cm;
   const double SH = 1 + 0.015 * Cm * de2000HueFunction(cosHm, sinHm);
 
   const double hmr = (hm - 275) / 25;
