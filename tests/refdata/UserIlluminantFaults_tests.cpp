@@ -210,6 +210,12 @@ TEST(UserIlluminantFaults, AFileThatCannotBeReadIsNeverReplaced) {
 // Under a limit on open files the load or the save may fail; no limit makes a save lose the
 // slots of the file: slots 2 and 3 survive a host that could not read the file at start-up.
 TEST(UserIlluminantFaults, TooManyOpenFilesLosesNoSlot) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizer runtimes open a pipe to check memory before they read an object's type; with
+  // no descriptor left they report every virtual call as an invalid vptr. The normal build runs
+  // this test.
+  GTEST_SKIP() << "descriptor exhaustion defeats the sanitizer runtime's own checks";
+#endif
   const int kExtraDescriptors[] = {0, 1, 2, 3, 4, 8};
   for (const int extra : kExtraDescriptors) {
     SCOPED_TRACE("descriptors left: " + std::to_string(extra));
