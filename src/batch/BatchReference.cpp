@@ -11,8 +11,7 @@ namespace {
 // The slots of the process-wide store, or of the folder's file when no store exists.
 UserIlluminantSlots readUserIlluminants(const std::string& folder) {
   UserIlluminantSlots slots;
-  if (IlluminantManager::referenceCount() > 0) {
-    IlluminantManager* store = IlluminantManager::getInstance();
+  if (IlluminantManager* store = IlluminantManager::getExistingInstance()) {
     for (int slot = 1; slot <= kUserIlluminantSlots; ++slot) {
       UserIlluminantSlot& copy = slots[static_cast<std::size_t>(slot - 1)];
       if (const double* spd = store->getSlot(slot, copy.name)) {

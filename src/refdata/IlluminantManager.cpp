@@ -199,6 +199,13 @@ IlluminantManager* IlluminantManager::getInstance() {
   return g_store;
 }
 
+IlluminantManager* IlluminantManager::getExistingInstance() {
+  const std::lock_guard<std::mutex> lock(g_storeMutex);
+  if (g_store == nullptr) return nullptr;
+  ++g_references;
+  return g_store;
+}
+
 void IlluminantManager::release() {
   IlluminantManager* last = nullptr;
   {

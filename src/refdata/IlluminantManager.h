@@ -52,6 +52,9 @@ class IlluminantManager {
   /// The process-wide store, created on first use; every call counts one reference. getInstance,
   /// release and referenceCount may be called from several threads at once.
   static IlluminantManager* getInstance();
+  /// The process-wide store with one more reference when it exists, else null (creates nothing):
+  /// the test and the reference are taken together, so the store cannot go between them.
+  static IlluminantManager* getExistingInstance();
   /// Drops one reference; the last one destroys the store.
   static void release();
   /// Number of references held (0 when no store exists).

@@ -123,7 +123,18 @@ TEST(IlluminantFile, ReloadInANewManagerAndSharing) {
     manager.setUserIlluminant(1, "Daylight sim", one.data());
     manager.setUserIlluminant(3, std::string(300, 'x'), three.data());
     EXPECT_EQ(IlluminantManager::referenceCount(), 1);
+    // The existing store is handed out with a reference of its own.
+    IlluminantManager* existing = IlluminantManager::getExistingInstance();
+    ASSERT_NE(existing, nullptr);
+    EXPECT_EQ(IlluminantManager::referenceCount(), 2);
+    std::string name;
+    EXPECT_NE(existing->getSlot(1, name), nullptr);
+    EXPECT_EQ(name, "Daylight sim");
+    IlluminantManager::release();
   }
+  EXPECT_EQ(IlluminantManager::referenceCount(), 0);
+  // With no store, none is made.
+  EXPECT_EQ(IlluminantManager::getExistingInstance(), nullptr);
   EXPECT_EQ(IlluminantManager::referenceCount(), 0);
   {
     WeightManager manager(first.path());
