@@ -242,8 +242,8 @@ class CxfParser final : public FormatParser {
       DeclaredConditions conditions;
       if (!readValues(child(object, "ColorValues"), m_header.data, record, wavelengths,
                       conditions)) {
-        static const char* const kWhat[] = {"a ReflectanceSpectrum", "a ColorCIEXYZ",
-                                            "a ColorCIELab", "a ColorCIELCh"};
+        static const char* const kWhat[] = {"ReflectanceSpectrum", "ColorCIEXYZ",
+                                            "ColorCIELab", "ColorCIELCh"};
         throw InputError(path(), record.line,
                          "object \"" + validUtf8(record.name) + "\" has no " +
                              kWhat[static_cast<int>(m_header.data)] +

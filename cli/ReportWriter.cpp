@@ -15,7 +15,7 @@ const char* const kNotAvailable = "n/a";
 constexpr int kPercentDecimals = 1;
 constexpr std::size_t kMinNameWidth = 16;
 // Room for the integer part, sign and point of a value beside its decimals.
-constexpr std::size_t kIntegerWidth = 6;
+constexpr std::size_t kIntegerWidth = 5;
 const char* const kGap = "  ";
 
 // ---- Text helpers --------------------------------------------------------------------------
@@ -289,21 +289,20 @@ class JsonWriter final : public ColumnWriter {
 
 // ---- Table ---------------------------------------------------------------------------------
 
-// One row per specimen: the name, the verdict, then one column per item; the widths come from
-// the headings and the catalogue's decimal places, so that no row has to be seen in advance.
-// A longer name or value widens its own row only.
+// One block of lines per specimen, one line per condition: the name and the verdict on the
+// block's first line, then the condition and one column per distinct heading (L*, ΔE CMC, …),
+// so that the items of every condition line up under the same headings and a line stays as wide
+// as one condition's items. A line whose cells are all empty (the standard's metamerism indices)
+// is left out. The widths come from the headings, the condition labels and the catalogue's
+// decimal places, so that no row has to be seen in advance; a longer name or value widens its
+// own line only.
 class TableWriter final : public ColumnWriter {
  public:
   using ColumnWriter::ColumnWriter;
 
   void begin(const ReportHeader& header) override {
     m_columns = header.columns;
-    m_judged = !header.tolerances.empty();
-    m_widths.clear();
-    for (const ItemColumn& column : m_columns) {
-      m_widths.push_back(std::max({displayWidth(column.heading), displayWidth(column.condition),
-                                   kIntegerWidth + static_cast<std::size_t>(column.decimals)}));
-    }
+    layOut();
     std::string text = header.title + "\n";
     text += "Observer " + std::to_string(header.conditions.observer) + "\xC2\xB0, ";
     for (std::size_t c = 0; c < header.conditions.illuminants.size(); ++c) {
@@ -311,30 +310,24 @@ class TableWriter final : public ColumnWriter {
               header.conditions.label(static_cast<int>(c) + 1);
     }
     text += "; CMC(" + formatShortest(header.cmcL) + ":" + formatShortest(header.cmcC) + ")\n";
-    if (m_judged) text += "Verdict: pass when " + toleranceText(header) + "\n";
+    if (!header.tolerances.empty()) text += "Verdict: pass when " + toleranceText(header) + "\n";
     m_header = std::move(text);
   }
 
   void standard(const ReportRow& row) override {
     m_nameWidth = std::max(kMinNameWidth, displayWidth(row.name));
-    std::string text = m_header + "\n";
-    std::string conditions, headings;
-    appendLeft(conditions, "", m_nameWidth);
+    std::string headings;
     appendLeft(headings, "specimen", m_nameWidth);
-    conditions += kGap;
     headings += kGap;
-    appendLeft(conditions, "", kVerdictWidth);
     appendLeft(headings, "verdict", kVerdictWidth);
-    for (std::size_t i = 0; i < m_columns.size(); ++i) {
-      conditions += kGap;
+    headings += kGap;
+    appendLeft(headings, "condition", m_conditionWidth);
+    for (std::size_t h = 0; h < m_headings.size(); ++h) {
       headings += kGap;
-      appendRight(conditions, m_columns[i].condition, m_widths[i]);
-      appendRight(headings, m_columns[i].heading, m_widths[i]);
+      appendRight(headings, m_headings[h], m_widths[h]);
     }
-    text += trimmed(conditions) + "\n" + trimmed(headings) + "\n";
-    std::string line;
-    appendRow(row, true, line);
-    text += line;
+    std::string text = m_header + "\n" + trimmed(headings) + "\n";
+    appendRow(row, true, text);
     m_out.write(text);
   }
 
@@ -357,22 +350,13 @@ class TableWriter final : public ColumnWriter {
     if (!summary.rows.empty() && summary.samples > 0) {
       text += "\n";
       for (const Statistic& statistic : kStatistics) {
-        std::string line;
-        appendLeft(line, statistic.label, m_nameWidth);
-        line += kGap;
-        appendLeft(line, "", kVerdictWidth);
-        bool any = false;
-        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const auto cell = [&](std::size_t i, std::string& out) {
           const double value = summary.rows[i].*statistic.member;
-          line += kGap;
-          std::string cell;
-          if (value != kInvalidValue) {
-            any = true;
-            appendFixed(cell, value, statistic.percent ? kPercentDecimals : m_columns[i].decimals);
-          }
-          appendRight(line, cell, m_widths[i]);
-        }
-        if (any) text += trimmed(line) + "\n";
+          if (value == kInvalidValue) return false;
+          appendFixed(out, value, statistic.percent ? kPercentDecimals : m_columns[i].decimals);
+          return true;
+        };
+        appendBlock(statistic.label, "", cell, text);
       }
     }
     if (summary.samples > 0) {
@@ -392,31 +376,87 @@ class TableWriter final : public ColumnWriter {
     return line;
   }
 
-  void appendRow(const ReportRow& row, bool isStandard, std::string& text) const {
-    const std::size_t start = text.size();
-    appendLeft(text, row.name, m_nameWidth);
-    text += kGap;
-    appendLeft(text, isStandard ? "" : row.pass ? "pass" : "FAIL", kVerdictWidth);
-    std::string cell;
-    for (std::size_t i = 0; i < m_columns.size(); ++i) {
-      text += kGap;
-      cell.clear();
-      if (!(isStandard && m_columns[i].sampleOnly)) {
-        if (row.values[i] == kInvalidValue) {
-          cell = kNotAvailable;
-        } else {
-          appendFixed(cell, row.values[i], m_columns[i].decimals);
-        }
+  // Groups the columns by condition (in the order they first appear) and by heading.
+  void layOut() {
+    m_conditions.clear();
+    m_headings.clear();
+    m_widths.clear();
+    m_slots.clear();
+    m_conditionWidth = displayWidth("condition");
+    for (const ItemColumn& column : m_columns) {
+      auto condition = std::find(m_conditions.begin(), m_conditions.end(), column.condition);
+      if (condition == m_conditions.end()) {
+        m_conditions.push_back(column.condition);
+        condition = std::prev(m_conditions.end());
+        m_conditionWidth = std::max(m_conditionWidth, displayWidth(column.condition));
       }
-      appendRight(text, cell, m_widths[i]);
+      auto heading = std::find(m_headings.begin(), m_headings.end(), column.heading);
+      if (heading == m_headings.end()) {
+        m_headings.push_back(column.heading);
+        m_widths.push_back(0);
+        heading = std::prev(m_headings.end());
+      }
+      const auto h = static_cast<std::size_t>(heading - m_headings.begin());
+      m_widths[h] = std::max({m_widths[h], displayWidth(column.heading),
+                              kIntegerWidth + static_cast<std::size_t>(column.decimals)});
+      m_slots.push_back({static_cast<std::size_t>(condition - m_conditions.begin()), h});
     }
-    while (text.size() > start && text.back() == ' ') text.pop_back();
-    text.push_back('\n');
   }
 
-  std::vector<std::size_t> m_widths;
+  // The lines of one block: `label` and `verdict` on the first line that has a cell; `cell(i,
+  // out)` appends column i's text and says whether there is one.
+  template <typename Cell>
+  void appendBlock(std::string_view label, std::string_view verdict, const Cell& cell,
+                   std::string& text) const {
+    bool first = true;
+    std::vector<std::string> cells(m_headings.size());
+    for (std::size_t g = 0; g < m_conditions.size(); ++g) {
+      bool any = false;
+      for (std::string& c : cells) c.clear();
+      for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        if (m_slots[i].condition != g) continue;
+        any = cell(i, cells[m_slots[i].heading]) || any;
+      }
+      if (!any) continue;
+      const std::size_t start = text.size();
+      appendLeft(text, first ? label : "", m_nameWidth);
+      text += kGap;
+      appendLeft(text, first ? verdict : "", kVerdictWidth);
+      text += kGap;
+      appendLeft(text, m_conditions[g], m_conditionWidth);
+      for (std::size_t h = 0; h < m_headings.size(); ++h) {
+        text += kGap;
+        appendRight(text, cells[h], m_widths[h]);
+      }
+      while (text.size() > start && text.back() == ' ') text.pop_back();
+      text.push_back('\n');
+      first = false;
+    }
+  }
+
+  void appendRow(const ReportRow& row, bool isStandard, std::string& text) const {
+    const auto cell = [&](std::size_t i, std::string& out) {
+      if (isStandard && m_columns[i].sampleOnly) return false;
+      if (row.values[i] == kInvalidValue) {
+        out = kNotAvailable;
+      } else {
+        appendFixed(out, row.values[i], m_columns[i].decimals);
+      }
+      return true;
+    };
+    appendBlock(row.name, isStandard ? "" : row.pass ? "pass" : "FAIL", cell, text);
+  }
+
+  struct Slot {
+    std::size_t condition = 0;  // index into m_conditions
+    std::size_t heading = 0;    // index into m_headings
+  };
+  std::vector<std::string> m_conditions;
+  std::vector<std::string> m_headings;
+  std::vector<std::size_t> m_widths;  // per heading
+  std::vector<Slot> m_slots;          // per column
+  std::size_t m_conditionWidth = 0;
   std::size_t m_nameWidth = kMinNameWidth;
-  bool m_judged = false;
   std::string m_header;
 };
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "DemoData.h"
+#include "Numbers.h"
 #include "Svg.h"
 #include "tintrate/CalculateRoutine.h"
 #include "tintrate/TintrateControl.h"
@@ -495,6 +496,73 @@ TEST_F(CliTest, TableAndCsvCarryTheSameValuesAsJson) {
       } else {
         EXPECT_NEAR(std::stod(rows[s][i + 2]), value.get<double>(), 1e-9) << items[i]["id"];
       }
+    }
+  }
+}
+
+// The table holds one line per condition for each specimen, and every value ends under the end
+// of its item's heading: a sample's ΔE00 under A is on its "A" line, in the ΔE00 column.
+TEST_F(CliTest, TableLinesUpEveryConditionUnderOneRowOfHeadings) {
+  const json report = runJson({"demo", "--format", "json"});
+  const ToolRun table = run({"demo"});
+  ASSERT_EQ(table.status, 0) << table.err;
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(table.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  // Display columns, counting UTF-8 characters.
+  const auto columns = [](const std::string& text, std::size_t bytes) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < bytes && i < text.size(); ++i) {
+      if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++n;
+    }
+    return n;
+  };
+  const auto headings =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("specimen", 0) == 0; });
+  ASSERT_NE(headings, lines.end()) << table.out;
+  const auto headingEnd = [&](const std::string& heading) {
+    // The last occurrence of " heading" followed by a blank or the end of the line.
+    std::size_t at = std::string::npos;
+    for (std::size_t p = headings->find(" " + heading); p != std::string::npos;
+         p = headings->find(" " + heading, p + 1)) {
+      const std::size_t end = p + 1 + heading.size();
+      if (end == headings->size() || (*headings)[end] == ' ') at = end;
+    }
+    return at == std::string::npos ? std::string::npos : columns(*headings, at);
+  };
+  for (const json& sample : report["samples"]) {
+    const std::string name = sample["name"];
+    const auto first = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.rfind(name + " ", 0) == 0;
+    });
+    ASSERT_NE(first, lines.end()) << name;
+    for (const json& item : report["items"]) {
+      const std::string condition = item["condition"];
+      const json& value = sample["values"][std::to_string(item["id"].get<int>())];
+      ASSERT_FALSE(value.is_null());
+      // The sample's line of this condition: its block runs until the next named line.
+      auto line = first;
+      for (; line != lines.end(); ++line) {
+        if (line != first && !line->empty() && (*line)[0] != ' ') break;
+        std::istringstream words(line == first ? line->substr(name.size()) : *line);
+        std::string word;
+        words >> word;
+        if (line == first) words >> word;  // the verdict
+        if (word == condition) break;
+      }
+      ASSERT_TRUE(line != lines.end() && (line == first || (*line)[0] == ' '))
+          << name << " has no line for " << condition << "\n" << table.out;
+      const std::string text = tintrate::cli::formatFixed(value.get<double>(), item["decimals"].get<int>());
+      const std::size_t end = headingEnd(item["shortName"]);
+      ASSERT_NE(end, std::string::npos) << item["shortName"];
+      bool found = false;
+      for (std::size_t p = line->find(text); p != std::string::npos; p = line->find(text, p + 1)) {
+        if (columns(*line, p + text.size()) == end) found = true;
+      }
+      EXPECT_TRUE(found) << name << " " << condition << " " << item["shortName"] << " " << text
+                         << "\n" << *line << "\n" << *headings;
     }
   }
 }
