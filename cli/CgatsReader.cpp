@@ -49,8 +49,18 @@ class CgatsParser final : public FormatParser {
   const ParsedHeader& header() const override { return m_header; }
 
   bool next(ParsedRecord& record) override {
-    if (m_done) return false;
     std::string_view line;
+    int number = 0;
+    std::size_t ordinal = 0;
+    if (!nextDataLine(line, number, ordinal)) return false;
+    parseLine(line, number, ordinal, record, m_line);
+    return true;
+  }
+
+  bool streamsLines() const override { return true; }
+
+  bool nextDataLine(std::string_view& line, int& number, std::size_t& ordinal) override {
+    if (m_done) return false;
     for (;;) {
       if (!m_input->nextLine(line)) {
         throw InputError(path(), m_input->lineNumber(),
@@ -70,18 +80,24 @@ class CgatsParser final : public FormatParser {
       }
       break;
     }
-    const int lineNumber = m_input->lineNumber();
-    if (!splitBlankSeparated(line, m_fields)) {
+    number = m_input->lineNumber();
+    ordinal = ++m_sets;
+    return true;
+  }
+
+  void parseLine(std::string_view line, int lineNumber, std::size_t ordinal, ParsedRecord& record,
+                 LineFields& scratch) const override {
+    std::vector<std::string_view>& fields = scratch.fields;
+    if (!splitBlankSeparated(line, fields)) {
       throw InputError(path(), lineNumber, "CGATS syntax error: a quoted text is not closed");
     }
-    if (m_fields.size() != m_fieldNames.size()) {
+    if (fields.size() != m_fieldNames.size()) {
       throw InputError(path(), lineNumber,
                        "expected " + std::to_string(m_fieldNames.size()) +
                            " fields (as BEGIN_DATA_FORMAT names them), found " +
-                           std::to_string(m_fields.size()));
+                           std::to_string(fields.size()));
     }
-    ++m_sets;
-    if (m_declaredSets && m_sets > *m_declaredSets) {
+    if (m_declaredSets && ordinal > *m_declaredSets) {
       throw InputError(path(), lineNumber,
                        "more sets than NUMBER_OF_SETS (" + std::to_string(*m_declaredSets) +
                            ") says");
@@ -89,20 +105,18 @@ class CgatsParser final : public FormatParser {
     record.line = lineNumber;
     record.name.clear();
     for (const int column : m_nameColumns) {
-      if (column >= 0 && !trim(m_fields[static_cast<std::size_t>(column)]).empty()) {
-        record.name.assign(trim(m_fields[static_cast<std::size_t>(column)]));
+      if (column >= 0 && !trim(fields[static_cast<std::size_t>(column)]).empty()) {
+        record.name.assign(trim(fields[static_cast<std::size_t>(column)]));
         break;
       }
     }
-    if (record.name.empty()) record.name = "set " + std::to_string(m_sets);
+    if (record.name.empty()) record.name = "set " + std::to_string(ordinal);
     record.values.resize(m_valueColumns.size());
     for (std::size_t i = 0; i < m_valueColumns.size(); ++i) {
       const auto column = static_cast<std::size_t>(m_valueColumns[i]);
-      record.values[i] =
-          parseNumberField(path(), lineNumber, static_cast<int>(column) + 1,
-                           m_fieldNames[column], m_fields[column]);
+      record.values[i] = parseNumberField(path(), lineNumber, static_cast<int>(column) + 1,
+                                          m_fieldNames[column], fields[column]);
     }
-    return true;
   }
 
  private:
@@ -289,6 +303,7 @@ class CgatsParser final : public FormatParser {
   std::vector<int> m_valueColumns;
   std::vector<int> m_nameColumns;
   std::vector<std::string_view> m_fields;
+  LineFields m_line;  // the reading thread's fields
   std::optional<std::size_t> m_declaredSets;
   std::string m_normText;
   std::size_t m_sets = 0;

@@ -107,7 +107,7 @@ struct Criterion {
 
 // One block of samples on its way through the pipeline.
 struct Job {
-  const SpecimenStream* source = nullptr;
+  SpecimenStream* source = nullptr;
   std::size_t first = 0;  // sample number of the block's first specimen
   SpecimenBlock block;
   std::vector<std::size_t> bounds;  // worker w takes rows [bounds[w], bounds[w + 1])
@@ -115,7 +115,12 @@ struct Job {
   std::vector<unsigned char> pass;
   std::vector<std::vector<int>> failed;
   std::vector<std::string> texts;           // per worker: the formatted rows
-  std::vector<std::string> errors;          // per worker: what went wrong, or empty
+  std::vector<std::exception_ptr> errors;   // per worker: what went wrong, or null
+  bool lines = false;                       // raw lines, parsed by the workers
+  RawLines raw;
+  std::vector<ParseTally> tallies;          // per worker
+  std::exception_ptr pending;               // what stopped the reading after this block
+  std::vector<SpecimenStream*> ended;       // streams that ended before this block
   std::vector<std::array<double, 3>> labs;  // rows × conditions, for the pictures
   std::uint64_t bytesRead = 0;              // of all sources, once the block was read
 };
@@ -328,26 +333,61 @@ class Pipeline {
  private:
   // The next block of specimens of the sources, in order; false after the last.
   bool fill(Job& job) {
-    for (; m_current < m_sources.size(); ++m_current) {
-      SpecimenStream& source = *m_sources[m_current];
-      if (source.read(job.block, m_options.blockSize)) {
-        job.source = &source;
-        job.first = m_next;
-        m_next += job.block.count;
-        m_bytesRead = 0;
-        for (const auto& s : m_sources) m_bytesRead += s->bytesRead();
-        job.bytesRead = m_bytesRead;
-        return true;
+    job.lines = false;
+    job.pending = nullptr;
+    job.ended.clear();
+    job.block.count = 0;
+    if (m_failed) return false;
+    try {
+      for (; m_current < m_sources.size(); ++m_current) {
+        SpecimenStream& source = *m_sources[m_current];
+        bool got = false;
+        if (source.streamsLines()) {
+          got = source.readLines(job.raw, m_options.blockSize);
+          if (got) {
+            // Sized here, filled by the workers.
+            job.lines = true;
+            job.block.kind = source.kind();
+            job.block.count = job.raw.count;
+            if (job.block.names.size() < job.raw.count) job.block.names.resize(job.raw.count);
+            if (job.block.lines.size() < job.raw.count) job.block.lines.resize(job.raw.count);
+            job.block.values.resize(job.raw.count * job.block.stride());
+            if (job.raw.error) {
+              job.pending = job.raw.error;
+              m_failed = true;
+            }
+          } else {
+            job.ended.push_back(&source);
+          }
+        } else {
+          got = source.read(job.block, m_options.blockSize);
+        }
+        if (got) {
+          job.source = &source;
+          job.first = m_next;
+          m_next += job.block.count;
+          m_bytesRead = 0;
+          for (const auto& s : m_sources) m_bytesRead += s->bytesRead();
+          job.bytesRead = m_bytesRead;
+          return true;
+        }
       }
+    } catch (...) {
+      job.pending = std::current_exception();
+      job.lines = false;
+      job.block.count = 0;
+      m_failed = true;
+      return true;
     }
-    return false;
+    return !job.ended.empty();
   }
 
   void split(Job& job, std::size_t workers) {
     const std::size_t n = job.block.count;
     job.bounds.resize(workers + 1);
-    for (std::size_t w = 0; w <= workers; ++w) job.bounds[w] = n * w / workers;
-    job.errors.assign(workers, std::string());
+    for (std::size_t w = 0; w <= workers; ++w) job.bounds[w] = workers == 0 ? 0 : n * w / workers;
+    job.errors.assign(workers, nullptr);
+    job.tallies.assign(workers, ParseTally());
     job.texts.resize(workers);
     job.results.resize(n * m_width);
     job.pass.resize(n);
@@ -366,6 +406,8 @@ class Pipeline {
     try {
       const std::size_t from = job.bounds[w], to = job.bounds[w + 1];
       job.texts[w].clear();
+      if (from == to) return;
+      if (job.lines) job.source->parseLines(job.raw, from, to, job.block, job.tallies[w]);
       const double* samples = job.block.valuesOf(from);
       double* results = job.results.data() + from * m_width;
       if (m_spectral) {
@@ -383,15 +425,22 @@ class Pipeline {
       for (std::size_t r = from; r < to; ++r) {
         m_formatter->formatSample(rowOf(job, r, m_layout), job.texts[w]);
       }
-    } catch (const std::exception& e) {
-      job.errors[w] = e.what();
+    } catch (...) {
+      job.errors[w] = std::current_exception();
     }
   }
 
   // Writes the rows of a block in order and feeds the statistics (the calling thread).
   void consume(Job& job, Progress& progress) {
-    for (const std::string& error : job.errors) {
-      if (!error.empty()) throw std::runtime_error(error);
+    // Errors in input order: a stream that ended before the block, the block's own lines,
+    // then what stopped the reading after them.
+    for (SpecimenStream* stream : job.ended) stream->finishLines();
+    for (const std::exception_ptr& error : job.errors) {
+      if (error) std::rethrow_exception(error);
+    }
+    if (job.pending) std::rethrow_exception(job.pending);
+    if (job.lines) {
+      for (const ParseTally& tally : job.tallies) job.source->account(tally);
     }
     if (m_formatter != nullptr) {
       for (const std::string& text : job.texts) m_formatter->writeSamples(text);
@@ -438,6 +487,7 @@ class Pipeline {
   std::uint64_t m_totalBytes = 0;
   std::uint64_t m_bytesRead = 0;
   bool m_readOnMain = false;  // a reader calls the facade: no reading thread beside this one
+  bool m_failed = false;      // reading stopped at an error
   RunTotals m_totals;
 };
 
@@ -479,6 +529,16 @@ class ReaderStream final : public SpecimenStream {
   bool readsThroughFacade() const override {
     return m_reader->data() == ColourData::kLab || m_reader->data() == ColourData::kLch;
   }
+  bool streamsLines() const override { return m_reader->streamsLines(); }
+  bool readLines(RawLines& raw, std::size_t capacity) override {
+    return m_reader->readLines(raw, capacity);
+  }
+  void parseLines(const RawLines& raw, std::size_t from, std::size_t to, SpecimenBlock& block,
+                  ParseTally& tally) const override {
+    m_reader->parseLines(raw, from, to, block, tally);
+  }
+  void account(const ParseTally& tally) override { m_reader->account(tally); }
+  void finishLines() override { m_reader->finishLines(); }
 
  private:
   std::unique_ptr<SpecimenReader> m_reader;

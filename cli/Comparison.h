@@ -71,6 +71,17 @@ class SpecimenStream {
   /// Whether reading calls the facade (CIELAB input converted to XYZ): such a stream is read
   /// on the thread that feeds the statistics, never beside it.
   virtual bool readsThroughFacade() const = 0;
+
+  /// Streams of one specimen per line may hand out raw lines instead (readLines), which the
+  /// workers parse (parseLines); the calling thread then takes back what each range noticed
+  /// in order (account) and, after a stream's last lines, makes its end-of-file checks
+  /// (finishLines). See SpecimenReader.
+  virtual bool streamsLines() const { return false; }
+  virtual bool readLines(RawLines& /*raw*/, std::size_t /*capacity*/) { return false; }
+  virtual void parseLines(const RawLines& /*raw*/, std::size_t /*from*/, std::size_t /*to*/,
+                          SpecimenBlock& /*block*/, ParseTally& /*tally*/) const {}
+  virtual void account(const ParseTally& /*tally*/) {}
+  virtual void finishLines() {}
 };
 
 std::unique_ptr<SpecimenStream> readerStream(std::unique_ptr<SpecimenReader> reader);

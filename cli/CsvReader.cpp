@@ -62,39 +62,54 @@ class CsvParser final : public FormatParser {
   bool next(ParsedRecord& record) override {
     if (m_columnLayout) return nextColumn(record);
     std::string_view line;
+    int number = 0;
+    std::size_t ordinal = 0;
+    if (!nextDataLine(line, number, ordinal)) return false;
+    parseLine(line, number, ordinal, record, m_line);
+    return true;
+  }
+
+  bool streamsLines() const override { return !m_columnLayout; }
+
+  bool nextDataLine(std::string_view& line, int& number, std::size_t& ordinal) override {
     do {
       if (!m_input->nextLine(line)) return false;
     } while (isBlankOrComment(line));
-    const int lineNumber = m_input->lineNumber();
-    split(line, lineNumber);
-    ++m_rows;
+    number = m_input->lineNumber();
+    ordinal = ++m_rows;
+    return true;
+  }
+
+  void parseLine(std::string_view line, int lineNumber, std::size_t ordinal, ParsedRecord& record,
+                 LineFields& fields) const override {
+    split(line, lineNumber, fields);
+    const std::vector<std::string_view>& f = fields.fields;
     record.line = lineNumber;
-    if (m_nameColumn >= 0 && !m_fields[static_cast<std::size_t>(m_nameColumn)].empty()) {
-      record.name.assign(m_fields[static_cast<std::size_t>(m_nameColumn)]);
+    if (m_nameColumn >= 0 && !f[static_cast<std::size_t>(m_nameColumn)].empty()) {
+      record.name.assign(f[static_cast<std::size_t>(m_nameColumn)]);
     } else {
-      record.name = "row " + std::to_string(m_rows);
+      record.name = "row " + std::to_string(ordinal);
     }
     record.values.resize(m_valueColumns.size());
     for (std::size_t i = 0; i < m_valueColumns.size(); ++i) {
       const auto c = static_cast<std::size_t>(m_valueColumns[i]);
       record.values[i] = parseNumberField(path(), lineNumber, static_cast<int>(c) + 1,
-                                          m_headings[c], m_fields[c]);
+                                          m_headings[c], f[c]);
     }
-    return true;
   }
 
  private:
-  void split(std::string_view line, int lineNumber) {
-    if (!splitDelimited(line, m_delimiter, m_fields, m_scratch)) {
+  void split(std::string_view line, int lineNumber, LineFields& fields) const {
+    if (!splitDelimited(line, m_delimiter, fields.fields, fields.scratch)) {
       throw InputError(path(), lineNumber, "a quoted field is not closed");
     }
-    dropTrailingEmpty(m_fields, m_columns);
-    if (m_fields.size() != m_columns) {
+    dropTrailingEmpty(fields.fields, m_columns);
+    if (fields.fields.size() != m_columns) {
       throw InputError(path(), lineNumber,
                        "expected " + std::to_string(m_columns) + " fields (as in the header " +
                            (m_headerLine > 0 ? "at line " + std::to_string(m_headerLine)
                                              : std::string("row")) +
-                           "), found " + std::to_string(m_fields.size()));
+                           "), found " + std::to_string(fields.fields.size()));
     }
   }
 
@@ -105,15 +120,15 @@ class CsvParser final : public FormatParser {
     } while (isBlankOrComment(line));
     const int first = m_input->lineNumber();
     m_delimiter = delimiterOf(line);
-    if (!splitDelimited(line, m_delimiter, m_fields, m_scratch)) {
+    if (!splitDelimited(line, m_delimiter, m_line.fields, m_line.scratch)) {
       throw InputError(path(), first, "a quoted field is not closed");
     }
-    dropTrailingEmpty(m_fields, 1);
-    m_columns = m_fields.size();
+    dropTrailingEmpty(m_line.fields, 1);
+    m_columns = m_line.fields.size();
     double probe = 0.0;
-    const bool hasHeader = !parseDouble(m_fields.front(), probe);
+    const bool hasHeader = !parseDouble(m_line.fields.front(), probe);
     for (std::size_t c = 0; c < m_columns; ++c) {
-      m_headings.emplace_back(hasHeader ? std::string(m_fields[c]) : std::string());
+      m_headings.emplace_back(hasHeader ? std::string(m_line.fields[c]) : std::string());
     }
     if (!hasHeader) {
       // No header: a wavelength column and one column per specimen; this row is data.
@@ -174,7 +189,7 @@ class CsvParser final : public FormatParser {
   }
 
   // One specimen per column: every row is read now. `firstLine` > 0 when the row last split
-  // into m_fields (at that line) is the first data row.
+  // into m_line.fields (at that line) is the first data row.
   void readColumns(int firstLine) {
     m_columnLayout = true;
     m_header.data = ColourData::kSpectrum;
@@ -193,14 +208,14 @@ class CsvParser final : public FormatParser {
         if (!m_input->nextLine(row)) break;
         if (isBlankOrComment(row)) continue;
         number = m_input->lineNumber();
-        split(row, number);
+        split(row, number, m_line);
       }
       pending = false;
       if (m_firstDataLine == 0) m_firstDataLine = number;
       double nm = 0.0;
-      if (!parseDouble(m_fields[0], nm)) {
+      if (!parseDouble(m_line.fields[0], nm)) {
         throw InputError(path(), number,
-                         "column 1: \"" + validUtf8(m_fields[0].substr(0, 40)) +
+                         "column 1: \"" + validUtf8(m_line.fields[0].substr(0, 40)) +
                              "\" is not a wavelength in nm");
       }
       if (std::fabs(nm) > kHighestWavelength) {
@@ -211,7 +226,8 @@ class CsvParser final : public FormatParser {
       m_rowLines.push_back(number);
       for (std::size_t c = 1; c < m_columns; ++c) {
         m_specimenValues[c - 1].push_back(
-            parseNumberField(path(), number, static_cast<int>(c) + 1, m_headings[c], m_fields[c]));
+            parseNumberField(path(), number, static_cast<int>(c) + 1, m_headings[c],
+                             m_line.fields[c]));
       }
     }
     if (m_header.wavelengths.empty()) throw InputError(path(), 0, "the file holds no data");
@@ -264,8 +280,7 @@ class CsvParser final : public FormatParser {
   char m_delimiter = ',';
   std::size_t m_columns = 0;
   std::vector<std::string> m_headings;
-  std::vector<std::string_view> m_fields;
-  std::string m_scratch;
+  LineFields m_line;  // the reading thread's fields
   std::vector<int> m_valueColumns;
   int m_nameColumn = -1;
   int m_headerLine = 0;

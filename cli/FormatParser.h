@@ -35,12 +35,33 @@ struct ParsedRecord {
   std::vector<double> values;
 };
 
+/// Scratch space of one thread's line parsing.
+struct LineFields {
+  std::vector<std::string_view> fields;
+  std::string scratch;
+};
+
 class FormatParser {
  public:
   virtual ~FormatParser() = default;
   virtual const ParsedHeader& header() const = 0;
   /// The next specimen; false at the end of the file. Throws InputError.
   virtual bool next(ParsedRecord& record) = 0;
+
+  /// Formats read one specimen per line can hand out their data lines unparsed, so that other
+  /// threads parse them: nextDataLine() finds the next one on the reading thread (false at the
+  /// end; throws InputError for what lies between lines, such as a missing END_DATA), and
+  /// parseLine() turns it into a record on any thread. next() is the two in one.
+  virtual bool streamsLines() const { return false; }
+  /// The next data line (valid until the next call), its line number and its specimen number
+  /// in the file (from 1).
+  virtual bool nextDataLine(std::string_view& /*line*/, int& /*number*/,
+                            std::size_t& /*ordinal*/) {
+    return false;
+  }
+  /// One data line as a record; safe on any thread. Throws InputError.
+  virtual void parseLine(std::string_view /*line*/, int /*number*/, std::size_t /*ordinal*/,
+                         ParsedRecord& /*record*/, LineFields& /*fields*/) const {}
   const std::string& path() const { return m_input->name(); }
   std::uint64_t bytesRead() const { return m_input->bytesRead(); }
   std::uint64_t size() const { return m_input->size(); }

@@ -231,8 +231,86 @@ void SpecimenReader::checkGrid() {
   m_percent.resize(m_wavelengths.size());
 }
 
-bool SpecimenReader::read(SpecimenBlock& block, std::size_t capacity) {
+void SpecimenReader::convert(ParsedRecord& record, double* out, std::string& name,
+                             std::vector<double>& percentValues, ParseTally& tally) const {
   const ParsedHeader& header = m_parser->header();
+  if (header.data == ColourData::kSpectrum) {
+    if (record.values.size() != m_wavelengths.size()) {
+      throw std::logic_error("a parser returned the wrong number of values");
+    }
+    percentValues.resize(m_wavelengths.size());
+    double largest = -HUGE_VAL;
+    for (std::size_t i = 0; i < record.values.size(); ++i) {
+      const double percent = record.values[i] * m_toPercent;
+      if (!(percent >= kLowestPercent && percent <= kHighestPercent)) {
+        std::string hint;
+        const double asPercent = record.values[i];
+        if (m_options.fraction && !m_scaleStated && asPercent >= kLowestPercent &&
+            asPercent <= kHighestPercent) {
+          hint = "; the values look like percent: drop --fraction";
+        } else if (m_scaleStated) {
+          hint = " on the file's own scale (" + header.scaleStatement + ")";
+        }
+        const int line = header.valueLines.empty() ? record.line : header.valueLines[i];
+        throw InputError(path(), line,
+                         "column " + std::to_string(header.columns[i]) + " (" +
+                             validUtf8(header.columnNames[i]) + "): reflectance " +
+                             percentText(percent) + " % is outside -5 % to 200 %" + hint);
+      }
+      percentValues[i] = percent;
+      largest = std::max(largest, percent);
+    }
+    if (!m_pick.empty()) {
+      // On the grid or decimated: the measured values, as resampleSpectrum() takes them.
+      for (std::size_t o = 0; o < kGridPoints; ++o) out[o] = percentValues[m_pick[o]];
+    } else {
+      resampleSpectrum(m_wavelengths.data(), percentValues.data(), percentValues.size(),
+                       kGridFirstNm, kGridStepNm, kGridPoints, out);
+    }
+    if (largest <= kFractionHint) {
+      if (tally.fractionLooking == 0) {
+        tally.firstFractionLooking =
+            "\"" + validUtf8(record.name) + "\" (" + origin(record.line) + ")";
+      }
+      ++tally.fractionLooking;
+    }
+  } else if (header.data == ColourData::kXyz) {
+    std::copy(record.values.begin(), record.values.begin() + 3, out);
+  } else {
+    if (!m_toXyz) throw std::logic_error("CIELAB data read without a conversion to XYZ");
+    const double in[3] = {record.values[0], record.values[1], record.values[2]};
+    if (!m_toXyz(header.data, in, out) || !std::isfinite(out[0]) || !std::isfinite(out[1]) ||
+        !std::isfinite(out[2])) {
+      throw InputError(path(), record.line,
+                       std::string(header.data == ColourData::kLab ? "L*a*b*" : "L*C*h") +
+                           " values that cannot be converted to X, Y, Z");
+    }
+  }
+  bool converted = false;
+  assignValidUtf8(record.name, name, &converted);
+  if (converted && !tally.converted) {
+    tally.converted = true;
+    tally.firstConverted = name;
+    tally.firstConvertedLine = record.line;
+  }
+}
+
+void SpecimenReader::account(const ParseTally& tally) {
+  if (tally.fractionLooking > 0) {
+    if (m_fractionLooking == 0) m_firstFractionLooking = tally.firstFractionLooking;
+    m_fractionLooking += tally.fractionLooking;
+  }
+  if (tally.converted && !m_notedEncoding) {
+    std::fprintf(stderr,
+                 "tintrate: note: %s: names that are not UTF-8 are read as Windows-1252 "
+                 "(first: \"%s\", line %d)\n",
+                 validUtf8(path()).c_str(), tally.firstConverted.c_str(),
+                 tally.firstConvertedLine);
+    m_notedEncoding = true;
+  }
+}
+
+bool SpecimenReader::read(SpecimenBlock& block, std::size_t capacity) {
   block.kind = kind();
   block.count = 0;
   if (capacity == 0) capacity = 1;
@@ -242,67 +320,10 @@ bool SpecimenReader::read(SpecimenBlock& block, std::size_t capacity) {
   ParsedRecord record;
   while (block.count < capacity && m_parser->next(record)) {
     const std::size_t index = block.count;
-    double* out = block.values.data() + index * block.stride();
-    if (header.data == ColourData::kSpectrum) {
-      if (record.values.size() != m_percent.size()) {
-        throw std::logic_error("a parser returned the wrong number of values");
-      }
-      double largest = -HUGE_VAL;
-      for (std::size_t i = 0; i < record.values.size(); ++i) {
-        const double percent = record.values[i] * m_toPercent;
-        if (!(percent >= kLowestPercent && percent <= kHighestPercent)) {
-          std::string hint;
-          const double asPercent = record.values[i];
-          if (m_options.fraction && !m_scaleStated && asPercent >= kLowestPercent &&
-              asPercent <= kHighestPercent) {
-            hint = "; the values look like percent: drop --fraction";
-          } else if (m_scaleStated) {
-            hint = " on the file's own scale (" + header.scaleStatement + ")";
-          }
-          const int line = header.valueLines.empty() ? record.line : header.valueLines[i];
-          throw InputError(path(), line,
-                           "column " + std::to_string(header.columns[i]) + " (" +
-                               validUtf8(header.columnNames[i]) + "): reflectance " +
-                               percentText(percent) + " % is outside -5 % to 200 %" + hint);
-        }
-        m_percent[i] = percent;
-        largest = std::max(largest, percent);
-      }
-      if (!m_pick.empty()) {
-        // On the grid or decimated: the measured values, as resampleSpectrum() takes them.
-        for (std::size_t o = 0; o < kGridPoints; ++o) out[o] = m_percent[m_pick[o]];
-      } else {
-        resampleSpectrum(m_wavelengths.data(), m_percent.data(), m_percent.size(), kGridFirstNm,
-                         kGridStepNm, kGridPoints, out);
-      }
-      if (largest <= kFractionHint) {
-        if (m_fractionLooking == 0) {
-          m_firstFractionLooking = "\"" + validUtf8(record.name) + "\" (" +
-                                   origin(record.line) + ")";
-        }
-        ++m_fractionLooking;
-      }
-    } else if (header.data == ColourData::kXyz) {
-      std::copy(record.values.begin(), record.values.begin() + 3, out);
-    } else {
-      if (!m_toXyz) throw std::logic_error("CIELAB data read without a conversion to XYZ");
-      const double in[3] = {record.values[0], record.values[1], record.values[2]};
-      if (!m_toXyz(header.data, in, out) || !std::isfinite(out[0]) || !std::isfinite(out[1]) ||
-          !std::isfinite(out[2])) {
-        throw InputError(path(), record.line,
-                         std::string(header.data == ColourData::kLab ? "L*a*b*" : "L*C*h") +
-                             " values that cannot be converted to X, Y, Z");
-      }
-    }
-    bool converted = false;
-    assignValidUtf8(record.name, block.names[index], &converted);
-    if (converted && !m_notedEncoding) {
-      std::fprintf(stderr,
-                   "tintrate: note: %s: names that are not UTF-8 are read as Windows-1252 "
-                   "(first: \"%s\", line %d)\n",
-                   validUtf8(path()).c_str(), block.names[index].c_str(), record.line);
-      m_notedEncoding = true;
-    }
+    ParseTally tally;
+    convert(record, block.values.data() + index * block.stride(), block.names[index], m_percent,
+            tally);
+    account(tally);
     block.lines[index] = record.line;
     ++block.count;
     ++m_specimens;
@@ -310,6 +331,52 @@ bool SpecimenReader::read(SpecimenBlock& block, std::size_t capacity) {
   if (block.count == 0) finish();
   return block.count > 0;
 }
+
+bool SpecimenReader::streamsLines() const {
+  return m_parser->streamsLines() &&
+         (data() == ColourData::kSpectrum || data() == ColourData::kXyz);
+}
+
+bool SpecimenReader::readLines(RawLines& raw, std::size_t capacity) {
+  raw.count = 0;
+  raw.text.clear();
+  raw.ends.clear();
+  raw.lines.clear();
+  raw.ordinals.clear();
+  raw.error = nullptr;
+  if (capacity == 0) capacity = 1;
+  try {
+    std::string_view line;
+    int number = 0;
+    std::size_t ordinal = 0;
+    while (raw.count < capacity && m_parser->nextDataLine(line, number, ordinal)) {
+      raw.text.append(line);
+      raw.ends.push_back(raw.text.size());
+      raw.lines.push_back(number);
+      raw.ordinals.push_back(ordinal);
+      ++raw.count;
+    }
+  } catch (...) {
+    raw.error = std::current_exception();
+  }
+  m_specimens += raw.count;
+  return raw.count > 0 || raw.error != nullptr;
+}
+
+void SpecimenReader::parseLines(const RawLines& raw, std::size_t from, std::size_t to,
+                                SpecimenBlock& block, ParseTally& tally) const {
+  ParsedRecord record;
+  LineFields fields;
+  std::vector<double> percent;
+  const std::size_t stride = block.stride();
+  for (std::size_t i = from; i < to; ++i) {
+    m_parser->parseLine(raw.line(i), raw.lines[i], raw.ordinals[i], record, fields);
+    convert(record, block.values.data() + i * stride, block.names[i], percent, tally);
+    block.lines[i] = raw.lines[i];
+  }
+}
+
+void SpecimenReader::finishLines() { finish(); }
 
 void SpecimenReader::finish() {
   if (m_finished) return;

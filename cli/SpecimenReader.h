@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,7 +67,34 @@ struct SpecimenBlock {
   const double* valuesOf(std::size_t i) const { return values.data() + i * stride(); }
 };
 
+/// Data lines as the reading thread found them, not yet parsed: line i is
+/// text[ends[i − 1] .. ends[i]) (from 0 for the first), at file line lines[i], specimen number
+/// ordinals[i] of the file. `error` is what stopped the reading after these lines, if anything.
+struct RawLines {
+  std::size_t count = 0;
+  std::string text;
+  std::vector<std::size_t> ends;
+  std::vector<int> lines;
+  std::vector<std::size_t> ordinals;
+  std::exception_ptr error;
+
+  std::string_view line(std::size_t i) const {
+    const std::size_t from = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(text).substr(from, ends[i] - from);
+  }
+};
+
+/// What parsing a run of specimens noticed, handed back to the reader in file order.
+struct ParseTally {
+  std::size_t fractionLooking = 0;  ///< spectra whose reflectance stays ≤ 1.5 %
+  std::string firstFractionLooking;
+  bool converted = false;  ///< a name was not UTF-8
+  std::string firstConverted;
+  int firstConvertedLine = 0;
+};
+
 class FormatParser;
+struct ParsedRecord;
 
 /// One open measurement file. Every error throws InputError naming the file and, where there is
 /// one, the line (and column) in the tool's own words.
@@ -93,6 +121,21 @@ class SpecimenReader {
   /// them; false, with block.count = 0, when the file holds no more.
   bool read(SpecimenBlock& block, std::size_t capacity);
 
+  /// Parsing on other threads, for files of one specimen per line (CSV rows, CGATS) holding
+  /// spectra or X, Y, Z: readLines() (the reading thread) hands out raw lines in file order,
+  /// parseLines() (any thread, several at once) turns a range of them into the block's rows
+  /// exactly as read() would, account() (one thread, in file order) takes back what each range
+  /// noticed, and finishLines() makes the end-of-file checks once the last range is accounted.
+  bool streamsLines() const;
+  /// The next data lines, at most `capacity`; false when there are none and nothing went wrong.
+  bool readLines(RawLines& raw, std::size_t capacity);
+  /// Rows [from, to) of `block` (sized for raw.count rows of kind()) from lines [from, to).
+  /// Throws InputError at the first line that cannot be read.
+  void parseLines(const RawLines& raw, std::size_t from, std::size_t to, SpecimenBlock& block,
+                  ParseTally& tally) const;
+  void account(const ParseTally& tally);
+  void finishLines();
+
   /// "FILE:LINE" (or "FILE" for line 0), for messages about one specimen.
   std::string origin(int line) const;
   /// Bytes read so far and the file's size (0 when unknown), for progress reports.
@@ -102,6 +145,9 @@ class SpecimenReader {
  private:
   void checkGrid();
   void finish();
+  // One record into `out` and its name into `name`; `percent` is scratch.
+  void convert(ParsedRecord& record, double* out, std::string& name, std::vector<double>& percent,
+               ParseTally& tally) const;
 
   std::unique_ptr<FormatParser> m_parser;
   ReadOptions m_options;

@@ -195,30 +195,50 @@ TEST_F(BatchToolTest, AFaultDeepInABatchNamesFileAndLineAndLeavesNoOutput) {
   const Grid grid{360, 780};
   const std::string good = csvBatch(150000, grid);
   // The line of specimen i is i + 2 (the header is line 1).
-  const auto lineStart = [&](std::size_t line) {
+  const auto lineStartOf = [](const std::string& text, std::size_t line) {
     std::size_t at = 0;
-    for (std::size_t l = 1; l < line; ++l) at = good.find('\n', at) + 1;
+    for (std::size_t l = 1; l < line; ++l) at = text.find('\n', at) + 1;
     return at;
   };
+  const auto lineStart = [&](std::size_t line) { return lineStartOf(good, line); };
+  // A cell of `line` that is no number.
+  const auto spoil = [&](std::string text, std::size_t line, char separator) {
+    const std::size_t cell = text.find(separator, lineStartOf(text, line) + 1) + 1;
+    text.replace(cell, text.find(separator, cell) - cell, "12.5x");
+    return text;
+  };
   const std::size_t badLine = 100000;
-  std::string badCell = good;
-  const std::size_t cell = badCell.find(',', lineStart(badLine) + 1) + 1;
-  badCell.replace(cell, badCell.find(',', cell) - cell, "12.5x");
+  const std::string badCell = spoil(good, badLine, ',');
   const std::size_t cutLine = 123457;
   const std::string truncated = good.substr(0, lineStart(cutLine) + 60);
   std::string cgats = cgatsBatch(120000, grid);
   cgats = cgats.substr(0, cgats.size() / 2);
+  // Two faults: the first in the file is the one named, whichever thread meets it first. A
+  // second bad cell some hundred lines on (another worker's part of the same block), a file
+  // cut short a block later, and a CGATS file both cut short and spoiled before the cut.
+  const std::string twoCells = spoil(spoil(good, badLine + 700, ','), badLine, ',');
+  const std::string cellThenCut = badCell.substr(0, lineStartOf(badCell, badLine + 3000) + 60);
+  const std::size_t cgatsBad = 40000;
+  const std::string cgatsCellThenCut = spoil(cgats, cgatsBad, ' ');
 
   struct Case {
     const char* what;
     const char* file;
     const std::string& content;
-    std::string where;  // expected in the message
+    std::string where;     // expected in the message
+    std::string notWhere;  // a later fault, not named
   };
+  const std::string later = "bad.csv:" + std::to_string(badLine + 700) + ":";
   const Case cases[] = {
-      {"a bad cell", "bad.csv", badCell, "bad.csv:" + std::to_string(badLine) + ":"},
-      {"a truncated CSV file", "cut.csv", truncated, "cut.csv:" + std::to_string(cutLine) + ":"},
-      {"a truncated CGATS file", "cut.cgats", cgats, "cut.cgats:"},
+      {"a bad cell", "bad.csv", badCell, "bad.csv:" + std::to_string(badLine) + ":", ""},
+      {"a truncated CSV file", "cut.csv", truncated, "cut.csv:" + std::to_string(cutLine) + ":",
+       ""},
+      {"a truncated CGATS file", "cut.cgats", cgats, "cut.cgats:", ""},
+      {"two bad cells", "bad.csv", twoCells, "bad.csv:" + std::to_string(badLine) + ":", later},
+      {"a bad cell, then the end of a cut file", "cut.csv", cellThenCut,
+       "cut.csv:" + std::to_string(badLine) + ":", "cut.csv:" + std::to_string(badLine + 3000)},
+      {"a bad CGATS set, then the end of a cut file", "cut.cgats", cgatsCellThenCut,
+       "cut.cgats:" + std::to_string(cgatsBad) + ":", "END_DATA"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -228,6 +248,9 @@ TEST_F(BatchToolTest, AFaultDeepInABatchNamesFileAndLineAndLeavesNoOutput) {
                              "report.out", "--svg", "picture.svg"});
       EXPECT_EQ(r.status, kUsageStatus) << r.err;
       EXPECT_NE(r.err.find(c.where), std::string::npos) << r.err;
+      if (!c.notWhere.empty()) {
+        EXPECT_EQ(r.err.find(c.notWhere), std::string::npos) << r.err;
+      }
       EXPECT_TRUE(r.out.empty());
       for (const auto& entry : fs::directory_iterator(m_dir)) {
         const std::string name = entry.path().filename().string();
