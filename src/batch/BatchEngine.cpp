@@ -47,6 +47,8 @@ BatchEngine::BatchEngine(const BatchSettings& settings, const BatchReference& re
           std::make_unique<CalculateManager>(reference.customisation, reference.userIlluminants)),
       m_items(settings.items),
       m_observer(settings.observer) {
+  m_passedOn.reserve(m_items.size());
+  for (const int id : m_items) m_passedOn.push_back(isPassedOn(id) ? 1 : 0);
   std::vector<int> illuminants(
       settings.illuminants.begin(),
       settings.illuminants.begin() +
@@ -85,7 +87,7 @@ void BatchEngine::ask(bool target, double* results) {
   for (std::size_t i = 0; i < m_items.size(); ++i) {
     const int id = m_items[i];
     double value = kUnsetValue;
-    if (isPassedOn(id)) m_manager->calculateItem(isTarget, 0, id, &value);
+    if (m_passedOn[i] != 0) m_manager->calculateItem(isTarget, 0, id, &value);
     // An id that names nothing leaves the value unset: it cannot be computed.
     results[i] = value == kUnsetValue ? kInvalidValue : value;
   }

@@ -40,6 +40,7 @@ class BatchEngine {
 
   std::unique_ptr<CalculateManager> m_manager;
   std::vector<int> m_items;
+  std::vector<unsigned char> m_passedOn;  // per item: whether the facade passes its id on
   int m_observer = 0;
   int m_firstIlluminant = 0;
   InputKind m_standardKind = InputKind::kSpectrum;

@@ -46,7 +46,11 @@ bool resampleOntoGrid(const double* values, std::size_t count, int pitch, int st
 }
 
 void SpecimenStore::clear() {
-  for (DataRecord& r : m_records) r = DataRecord{};
+  // Records are written through touch() only, so a record not marked present still holds its
+  // default content: only the present ones are reset (a record is 3.5 KB).
+  for (int r = 0; r < kMaxRecords; ++r) {
+    if ((m_presentMask & (1u << r)) != 0) m_records[r] = DataRecord{};
+  }
   m_presentMask = 0;
   m_heldCount = 0;
   m_dataKind = kNoData;
