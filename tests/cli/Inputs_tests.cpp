@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -434,6 +435,117 @@ TEST(SpecimenReader, StructureErrorsNameTheirLine) {
        "x.cxf:1: no object holds a ReflectanceSpectrum, ColorCIEXYZ, ColorCIELab or ColorCIELCh"},
   };
   for (const Case& c : kCases) EXPECT_EQ(errorOf(c.name, c.content), c.message) << c.what;
+}
+
+// The same text through the raw lines the reading thread hands out, each block parsed in two
+// ranges as two workers would (the later range first), their errors taken in file order.
+std::string readByLines(const std::string& name, const std::string& content, Read& out) {
+  try {
+    const auto reader = openSpecimenText(name, content, {});
+    if (!reader->streamsLines()) return "does not stream lines";
+    out.kind = reader->kind();
+    out.first = reader->measuredFirstNm();
+    out.last = reader->measuredLastNm();
+    RawLines raw;
+    SpecimenBlock block;
+    while (reader->readLines(raw, 7)) {
+      block.kind = reader->kind();
+      block.count = raw.count;
+      block.names.resize(raw.count);
+      block.lines.resize(raw.count);
+      block.values.resize(raw.count * block.stride());
+      const std::size_t half = raw.count / 2;
+      ParseTally tallies[2];
+      std::exception_ptr errors[2];
+      for (const int part : {1, 0}) {
+        try {
+          reader->parseLines(raw, part == 0 ? 0 : half, part == 0 ? half : raw.count, block,
+                             tallies[part]);
+        } catch (...) {
+          errors[part] = std::current_exception();
+        }
+      }
+      for (const std::exception_ptr& error : {errors[0], errors[1], raw.error}) {
+        if (error) std::rethrow_exception(error);
+      }
+      for (const ParseTally& tally : tallies) reader->account(tally);
+      for (std::size_t i = 0; i < block.count; ++i) {
+        out.names.push_back(block.names[i]);
+        out.values.emplace_back(block.valuesOf(i), block.valuesOf(i) + block.stride());
+      }
+    }
+    reader->finishLines();
+  } catch (const InputError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(SpecimenReader, LinesParsedByWorkersReadAsTheReaderReadsThem) {
+  const std::vector<Named> many = [] {
+    std::vector<Named> v;
+    for (int i = 0; i < 23; ++i) {
+      v.push_back({i % 5 == 0 ? "" : "s" + std::to_string(i),
+                   [i](double nm) { return (i % 2 == 0 ? smooth(nm) : other(nm)) + 0.1 * i; }});
+    }
+    return v;
+  }();
+  const std::string xyz = "CTI3\nBEGIN_DATA_FORMAT\nSAMPLE_ID XYZ_X XYZ_Y XYZ_Z\nEND_DATA_FORMAT\n";
+  const std::string format3 =
+      "CGATS.17\nBEGIN_DATA_FORMAT\nSAMPLE_NAME XYZ_X XYZ_Y XYZ_Z\nEND_DATA_FORMAT\n";
+  std::string xyzSets = xyz + "BEGIN_DATA\n";
+  for (int i = 0; i < 30; ++i) {
+    xyzSets += (i % 4 == 0 ? "\"\"" : std::to_string(i)) + " " + text(i * 0.37) + " 50 " +
+               text(1.0 + i % 7) + "\n";
+  }
+  xyzSets += "END_DATA\n";
+  std::string spoilt = cgats(uniform(400, 10, 700), many);
+  spoilt.replace(spoilt.find("\t", spoilt.find("\"s8\"")) + 1, 2, "x1");
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string content;
+  };
+  const Case kCases[] = {
+      {"CSV rows, 10 nm, names missing in some rows", "a.csv", csvRows(uniform(400, 10, 700), many)},
+      {"CSV rows, 5 nm decimated", "a.csv", csvRows(uniform(380, 5, 730), many)},
+      {"CSV rows, 4 nm through Sprague", "a.csv", csvRows(uniform(380, 4, 740), many)},
+      {"CSV rows of X, Y, Z", "a.csv", "name,X,Y,Z\na,1,2,3\n,4,5,6\n# note\n\nc,7,8,9\n"},
+      {"CGATS spectra on their own scale", "a.ti3",
+       cgats(uniform(400, 10, 700), many, "SPECTRAL_NORM 1.0\n", 0.01)},
+      {"CGATS X, Y, Z with unnamed sets", "a.ti3", xyzSets},
+      {"CGATS cut short", "a.ti3", format3 + "BEGIN_DATA\na 1 2 3\nb 1 2 3\n"},
+      {"CGATS with fewer sets than stated", "a.ti3",
+       format3 + "NUMBER_OF_SETS 3\nBEGIN_DATA\na 1 2 3\nb 1 2 3\nEND_DATA\n"},
+      {"CGATS with more sets than stated", "a.ti3",
+       format3 + "NUMBER_OF_SETS 1\nBEGIN_DATA\na 1 2 3\nb 1 2 3\nEND_DATA\n"},
+      {"CGATS set too short before more than stated", "a.ti3",
+       format3 + "NUMBER_OF_SETS 1\nBEGIN_DATA\na 1 2 3\nb 1 2\nEND_DATA\n"},
+      {"a bad cell, then the file cut short", "a.ti3",
+       format3 + "BEGIN_DATA\na 1 2 3\nb 1 x 3\nc 1 2 3\n"},
+      {"a bad cell in a later range than an earlier bad cell", "a.ti3", spoilt},
+      {"reflectance out of range", "a.csv", "name,400,500,600,700\na,1,2,3,4\nb,1,2,300,4\n"},
+      {"a CSV row short of fields", "a.csv", "name,X,Y,Z\na,1,2,3\nb,1,2\n"},
+      {"fraction-looking spectra among others", "a.csv",
+       "name,400,500,600,700\na,1,1,1,1\nb,10,20,30,40\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Read expected;
+    std::string expectedError;
+    try {
+      expected = readText(c.name, c.content);
+    } catch (const InputError& e) {
+      expectedError = e.what();
+    }
+    Read byLines;
+    const std::string error = readByLines(c.name, c.content, byLines);
+    EXPECT_EQ(error, expectedError);
+    if (!expectedError.empty()) continue;
+    EXPECT_EQ(byLines.kind, expected.kind);
+    EXPECT_EQ(byLines.names, expected.names);
+    EXPECT_EQ(byLines.values, expected.values);  // bit for bit
+  }
 }
 
 TEST(SpecimenReader, CgatsBatchesOfAnySizeStreamInBlocks) {
