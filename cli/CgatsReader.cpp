@@ -65,15 +65,15 @@ class CgatsParser final : public FormatParser {
       if (!m_input->nextLine(line)) {
         throw InputError(path(), m_input->lineNumber(),
                          "the file ends inside the data section after " +
-                             std::to_string(m_sets) + " sets, with no END_DATA: is it cut short?");
+                             std::to_string(m_sets.value) + " sets, with no END_DATA: is it cut short?");
       }
       const std::string_view text = trim(line);
       if (text.empty() || text.front() == '#') continue;
       if (text == "END_DATA") {
         m_done = true;
-        if (m_declaredSets && *m_declaredSets != m_sets) {
+        if (m_declaredSets && *m_declaredSets != m_sets.value) {
           throw InputError(path(), m_input->lineNumber(),
-                           "the data section holds " + std::to_string(m_sets) +
+                           "the data section holds " + std::to_string(m_sets.value) +
                                " sets but NUMBER_OF_SETS says " + std::to_string(*m_declaredSets));
         }
         return false;
@@ -81,7 +81,7 @@ class CgatsParser final : public FormatParser {
       break;
     }
     number = m_input->lineNumber();
-    ordinal = ++m_sets;
+    ordinal = ++m_sets.value;
     return true;
   }
 
@@ -306,7 +306,7 @@ class CgatsParser final : public FormatParser {
   LineFields m_line;  // the reading thread's fields
   std::optional<std::size_t> m_declaredSets;
   std::string m_normText;
-  std::size_t m_sets = 0;
+  LineCount m_sets;
   bool m_done = false;
 };
 

@@ -407,7 +407,11 @@ class Pipeline {
       const std::size_t from = job.bounds[w], to = job.bounds[w + 1];
       job.texts[w].clear();
       if (from == to) return;
-      if (job.lines) job.source->parseLines(job.raw, from, to, job.block, job.tallies[w]);
+      if (job.lines) {
+        ParseTally tally;  // on this thread's stack: the workers' entries share cache lines
+        job.source->parseLines(job.raw, from, to, job.block, tally);
+        job.tallies[w] = std::move(tally);
+      }
       const double* samples = job.block.valuesOf(from);
       double* results = job.results.data() + from * m_width;
       if (m_spectral) {
@@ -422,9 +426,15 @@ class Pipeline {
         keepLabs(job, r, m_layout);
       }
       if (m_formatter == nullptr) return;
+      // Formatted into a string object of this thread's own: the workers' strings in
+      // job.texts lie side by side, and appending to them in place makes every worker wait
+      // for the cache line the others write.
+      std::string text = std::move(job.texts[w]);
+      text.clear();
       for (std::size_t r = from; r < to; ++r) {
-        m_formatter->formatSample(rowOf(job, r, m_layout), job.texts[w]);
+        m_formatter->formatSample(rowOf(job, r, m_layout), text);
       }
+      job.texts[w] = std::move(text);
     } catch (...) {
       job.errors[w] = std::current_exception();
     }

@@ -76,7 +76,7 @@ class CsvParser final : public FormatParser {
       if (!m_input->nextLine(line)) return false;
     } while (isBlankOrComment(line));
     number = m_input->lineNumber();
-    ordinal = ++m_rows;
+    ordinal = ++m_rows.value;
     return true;
   }
 
@@ -284,7 +284,7 @@ class CsvParser final : public FormatParser {
   std::vector<int> m_valueColumns;
   int m_nameColumn = -1;
   int m_headerLine = 0;
-  std::size_t m_rows = 0;
+  LineCount m_rows;
   // One specimen per column.
   bool m_columnLayout = false;
   std::vector<std::vector<double>> m_specimenValues;

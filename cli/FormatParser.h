@@ -35,6 +35,13 @@ struct ParsedRecord {
   std::vector<double> values;
 };
 
+/// A count the reading thread raises for every line while workers parse other lines with the
+/// parser's read-only members: kept on a cache line of its own, so that the workers' reads do
+/// not wait for the reading thread's writes.
+struct alignas(64) LineCount {
+  std::size_t value = 0;
+};
+
 /// Scratch space of one thread's line parsing.
 struct LineFields {
   std::vector<std::string_view> fields;
