@@ -36,9 +36,20 @@ inline constexpr int kKubelkaMunk = codes::kKubelkaMunk;  // 800 + k (difference
 inline constexpr int kAbsorbance = codes::kAbsorbance;    // 900 + k (difference -900 - k)
 inline constexpr int kSpectralCount = codes::kGridValueCount;
 
+static_assert(kKubelkaMunk + kSpectralCount <= kAbsorbance &&
+                  kAbsorbance + kSpectralCount <= -kStrength,
+              "the sub-indexed groups lie in the order subIndexed tests them");
+
 // Splits a signed code into its group code and index k where the code is sub-indexed.
 constexpr ItemId subIndexed(IdShape shape, int condition, int r) noexcept {
   ItemId item{shape, condition, r, 0};
+  // Most codes lie outside every group: below the K/S codes, or between the absorbance codes
+  // and the strength codes, or above those. One test of the magnitude settles them.
+  const int m = r < 0 ? -r : r;
+  if (m < kKubelkaMunk || (m >= kAbsorbance + kSpectralCount && m < -kStrength) ||
+      m >= -kStrength + kStrengthCount) {
+    return item;
+  }
   const auto in = [r](int first, int count) { return r >= first && r < first + count; };
   const auto inNegative = [r](int first, int count) { return -r >= first && -r < first + count; };
   if (inNegative(-kStrength, kStrengthCount)) {

@@ -90,12 +90,15 @@ bool TintrateControl::tintrate(const int& isTarget, std::vector<ItemValue>& item
 
 bool TintrateControl::tintrate(const int& isTarget, std::vector<ItemValue>& items0,
                                std::vector<ItemValue>& items1) {
-  for (std::size_t i = 0; i < items0.size(); ++i) {
+  // The sizes are read once: the calculation writes values only, never the vectors.
+  const std::size_t count0 = items0.size();
+  const std::size_t count1 = items1.size();
+  for (std::size_t i = 0; i < count0; ++i) {
     ItemValue& item = items0[i];
     if (!isPassedWithDifferences(item.id) || !isUnset(item.value)) continue;
     // The second vector is written only where it has an element.
     m_manager->calculateItemPair(isTarget, item.id, &item.value,
-                                 i < items1.size() ? &items1[i].value : nullptr);
+                                 i < count1 ? &items1[i].value : nullptr);
   }
   return true;
 }

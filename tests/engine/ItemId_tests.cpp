@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 #include "engine/ItemId.h"
 
@@ -65,6 +66,62 @@ TEST(ItemIdTest, DecodesEveryShape) {
     EXPECT_EQ(item.condition, c.condition) << c.id;
     EXPECT_EQ(item.code, c.code) << c.id;
     EXPECT_EQ(item.index, c.index) << c.id;
+  }
+}
+
+// The decoding as first written: every sub-indexed group tested in turn, with no shortcut. The
+// decoder's quick test of the magnitude must give the same item for every id.
+tintrate::engine::ItemId referenceDecode(int id) {
+  using tintrate::engine::ItemId;
+  namespace codes = tintrate::codes;
+  if ((id >= 301 && id <= 799) || (id >= -799 && id <= -301)) {
+    return ItemId{IdShape::kWavelength, -1, id, 0};
+  }
+  int condition = -1;
+  int r = id;
+  IdShape shape = IdShape::kSpectral;
+  if (!((id >= 800 && id <= 999) || (id >= -999 && id <= -800))) {
+    if (id <= 10000 && id >= -10000) return ItemId{};
+    const int q = id / 10000;
+    const int n = q < 0 ? -q : q;
+    if (n > 3) return ItemId{};
+    r = id - 10000 * q;
+    condition = n - 1;
+    shape = IdShape::kCondition;
+  }
+  const int strength = -codes::kStrengthAtWavelength;
+  const int count = codes::kGridValueCount;
+  ItemId item{shape, condition, r, 0};
+  if (-r >= -strength && -r < -strength + codes::kStrengthWavelengthCount) {
+    item.code = strength;
+    item.index = strength - r;
+  } else if (r >= codes::kKubelkaMunk && r < codes::kKubelkaMunk + count) {
+    item.code = codes::kKubelkaMunk;
+    item.index = r - codes::kKubelkaMunk;
+  } else if (r >= codes::kAbsorbance && r < codes::kAbsorbance + count) {
+    item.code = codes::kAbsorbance;
+    item.index = r - codes::kAbsorbance;
+  } else if (-r >= codes::kKubelkaMunk && -r < codes::kKubelkaMunk + count) {
+    item.code = -codes::kKubelkaMunk;
+    item.index = -r - codes::kKubelkaMunk;
+  } else if (-r >= codes::kAbsorbance && -r < codes::kAbsorbance + count) {
+    item.code = -codes::kAbsorbance;
+    item.index = -r - codes::kAbsorbance;
+  }
+  return item;
+}
+
+TEST(ItemIdTest, EveryIdDecodesAsWithoutTheShortcut) {
+  std::vector<int> ids;
+  for (int id = -45000; id <= 45000; ++id) ids.push_back(id);
+  for (int id : {INT_MAX, INT_MIN, INT_MAX - 1, INT_MIN + 1}) ids.push_back(id);
+  for (int id : ids) {
+    const auto got = decodeItemId(id);
+    const auto want = referenceDecode(id);
+    ASSERT_EQ(got.shape, want.shape) << id;
+    ASSERT_EQ(got.condition, want.condition) << id;
+    ASSERT_EQ(got.code, want.code) << id;
+    ASSERT_EQ(got.index, want.index) << id;
   }
 }
 
