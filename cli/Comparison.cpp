@@ -409,7 +409,12 @@ class Pipeline {
       if (from == to) return;
       if (job.lines) {
         ParseTally tally;  // on this thread's stack: the workers' entries share cache lines
-        job.source->parseLines(job.raw, from, to, job.block, tally);
+        try {
+          job.source->parseLines(job.raw, from, to, job.block, tally);
+        } catch (...) {
+          job.tallies[w] = std::move(tally);  // what the lines before the error noticed
+          throw;
+        }
         job.tallies[w] = std::move(tally);
       }
       const double* samples = job.block.valuesOf(from);
@@ -444,14 +449,13 @@ class Pipeline {
   void consume(Job& job, Progress& progress) {
     // Errors in input order: a stream that ended before the block, the block's own lines,
     // then what stopped the reading after them.
+    // The notes of the lines before an error are given as a serial read gives them.
     for (SpecimenStream* stream : job.ended) stream->finishLines();
-    for (const std::exception_ptr& error : job.errors) {
-      if (error) std::rethrow_exception(error);
+    for (std::size_t w = 0; w < job.errors.size(); ++w) {
+      if (job.lines) job.source->account(job.tallies[w]);
+      if (job.errors[w]) std::rethrow_exception(job.errors[w]);
     }
     if (job.pending) std::rethrow_exception(job.pending);
-    if (job.lines) {
-      for (const ParseTally& tally : job.tallies) job.source->account(tally);
-    }
     if (m_formatter != nullptr) {
       for (const std::string& text : job.texts) m_formatter->writeSamples(text);
     }

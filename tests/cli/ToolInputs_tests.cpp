@@ -146,6 +146,34 @@ TEST_F(ToolInputs, ScaleWarningsAndErrors) {
   EXPECT_FALSE(std::filesystem::exists(path("out.json")));
 }
 
+TEST_F(ToolInputs, NotesOfTheLinesBeforeAnErrorAreGiven) {
+  // A sample's Windows-1252 name, then a bad cell two rows later: on any number of threads the
+  // note of the name comes before the error, as reading line by line gives them.
+  std::string text = "name";
+  for (int nm = 400; nm <= 700; nm += 10) text += "," + std::to_string(nm);
+  const char* const names[] = {"Standard", "Probe 20\xB0" "C", "b", "c", "d", "e"};
+  for (int k = 0; k < 6; ++k) {
+    text += std::string("\n") + names[k];
+    for (int nm = 400; nm <= 700; nm += 10) {
+      text += k == 3 && nm == 400 ? ",4x" : "," + std::to_string(20 + k + nm % 7);
+    }
+  }
+  text += "\n";
+  write("late.csv", text);
+  for (const char* threads : {"1", "4"}) {
+    SCOPED_TRACE(threads);
+    const ToolRun r = run({"compare", "late.csv", "--threads", threads, "--output", "o.csv"});
+    EXPECT_EQ(r.status, kUsage);
+    const std::size_t note = r.err.find("names that are not UTF-8 are read as Windows-1252 "
+                                        "(first: \"Probe 20\xC2\xB0" "C\", line 3)");
+    const std::size_t error = r.err.find("late.csv:5: column 2");
+    EXPECT_NE(note, std::string::npos) << r.err;
+    EXPECT_NE(error, std::string::npos) << r.err;
+    EXPECT_LT(note, error) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(path("o.csv")));
+  }
+}
+
 TEST_F(ToolInputs, ReportsStayValidWhateverTheNamesHold) {
   // Windows-1252 names, markup characters and a control character in names: every output
   // parses (JSON with nlohmann-json, SVG with pugixml) and is valid UTF-8.
