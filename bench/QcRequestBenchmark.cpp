@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "BenchmarkInputs.h"
+#include "IdListIterator.h"
 #include "tintrate/TintrateControl.h"
 
 namespace {
@@ -21,21 +22,7 @@ using tintrate::bench::qcItemIds;
 using tintrate::bench::qcSpecimens;
 using tintrate::bench::QcSpecimens;
 
-class ListIterator : public ItemIterator {
- public:
-  explicit ListIterator(std::vector<int> ids) : m_ids(std::move(ids)) {}
-  void moveFirst() override { m_at = 0; }
-  ItemMap nextItem() override {
-    ItemMap m;
-    if (m_at < m_ids.size()) m.id = m_ids[m_at++];
-    return m;
-  }
-  std::int32_t isDone() override { return m_at >= m_ids.size() ? 1 : 0; }
-
- private:
-  std::vector<int> m_ids;
-  std::size_t m_at = 0;
-};
+using ListIterator = tintrate::hostsupport::IdListIterator;
 
 // The facade with the QC settings and target; returns the request's two item vectors.
 TintrateControl* prepareQc(std::vector<ItemValue>& items0, std::vector<ItemValue>& items1) {

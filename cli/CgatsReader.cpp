@@ -252,6 +252,7 @@ class CgatsParser final : public FormatParser {
       if (field == "SAMPLE_NAME") name = column;
       if (field == "SAMPLE_ID") id = column;
       if (field == "SAMPLE_LOC") location = column;
+      // Spectral fields as CGATS writers name them: SPECTRAL_380, SPEC_380, NM380, R_380.
       if (field.rfind("SPEC", 0) == 0 || field.rfind("NM", 0) == 0 || field.rfind("R_", 0) == 0) {
         if (const double nm = wavelengthOfHeading(field); nm > 0.0) spectral.push_back({nm, column});
       }

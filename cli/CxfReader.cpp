@@ -55,7 +55,7 @@ const char* attribute(const pugi::xml_node& node, std::string_view name) {
   return nullptr;
 }
 
-struct Specification {
+struct MeasurementSetup {
   double startWl = 0.0;
   double increment = 0.0;
   DeclaredConditions conditions;
@@ -79,7 +79,7 @@ class CxfParser final : public FormatParser {
                        "not a CxF3 file: the root element is <" + validUtf8(root.name()) +
                            ">, not <CxF>");
     }
-    readSpecifications(root);
+    readMeasurementSetups(root);
     readObjects(root);
   }
 
@@ -106,14 +106,14 @@ class CxfParser final : public FormatParser {
     return parseNumberField(path(), lineOf(node), 0, what, text != nullptr ? text : "");
   }
 
-  void readSpecifications(const pugi::xml_node& root) {
+  void readMeasurementSetups(const pugi::xml_node& root) {
     const pugi::xml_node collection = descendant(root, "ColorSpecificationCollection");
-    for (const pugi::xml_node spec : collection.children()) {
-      if (spec.type() != pugi::node_element || localName(spec) != "ColorSpecification") continue;
-      const char* id = attribute(spec, "Id");
+    for (const pugi::xml_node entry : collection.children()) {
+      if (entry.type() != pugi::node_element || localName(entry) != "ColorSpecification") continue;
+      const char* id = attribute(entry, "Id");
       if (id == nullptr) continue;
-      Specification s;
-      if (const pugi::xml_node range = descendant(spec, "WavelengthRange")) {
+      MeasurementSetup s;
+      if (const pugi::xml_node range = descendant(entry, "WavelengthRange")) {
         if (const char* start = attribute(range, "StartWL")) {
           s.startWl = number(range, "StartWL", start);
         }
@@ -121,7 +121,7 @@ class CxfParser final : public FormatParser {
           s.increment = number(range, "Increment", increment);
         }
       }
-      if (const pugi::xml_node tristimulus = descendant(spec, "TristimulusSpec")) {
+      if (const pugi::xml_node tristimulus = descendant(entry, "TristimulusSpec")) {
         s.conditions.illuminant = trim(child(tristimulus, "Illuminant").text().as_string());
         const std::string observer = child(tristimulus, "Observer").text().as_string();
         s.conditions.observer = observer.find("10") != std::string::npos  ? 10
@@ -129,15 +129,15 @@ class CxfParser final : public FormatParser {
                                                                           : 0;
         s.conditions.line = lineOf(tristimulus);
       }
-      m_specifications[id] = s;
+      m_setups[id] = s;
     }
   }
 
-  const Specification* specificationOf(const pugi::xml_node& value) const {
+  const MeasurementSetup* setupOf(const pugi::xml_node& value) const {
     const char* id = attribute(value, "ColorSpecification");
     if (id == nullptr) return nullptr;
-    const auto found = m_specifications.find(id);
-    if (found == m_specifications.end()) {
+    const auto found = m_setups.find(id);
+    if (found == m_setups.end()) {
       throw InputError(path(), lineOf(value),
                        "ColorSpecification \"" + validUtf8(id) +
                            "\" is not in the file's ColorSpecificationCollection");
@@ -152,7 +152,7 @@ class CxfParser final : public FormatParser {
                                            "ColorCIELCh"};
     const pugi::xml_node value = child(values, kElement[static_cast<int>(data)]);
     if (!value) return false;
-    const Specification* spec = specificationOf(value);
+    const MeasurementSetup* setup = setupOf(value);
     if (data == ColourData::kSpectrum) {
       std::vector<std::string_view> fields;
       const std::string_view text = value.text().as_string();
@@ -166,11 +166,11 @@ class CxfParser final : public FormatParser {
         record.values.push_back(parseNumberField(path(), lineOf(value), static_cast<int>(i) + 1,
                                                  "ReflectanceSpectrum", fields[i]));
       }
-      double start = spec != nullptr ? spec->startWl : 0.0;
+      double start = setup != nullptr ? setup->startWl : 0.0;
       if (const char* own = attribute(value, "StartWL")) {
         start = number(value, "StartWL", own);
       }
-      const double increment = spec != nullptr ? spec->increment : 0.0;
+      const double increment = setup != nullptr ? setup->increment : 0.0;
       if (!(start > 0.0) || !(increment > 0.0)) {
         throw InputError(path(), lineOf(value),
                          "the spectrum's wavelengths are not stated: it needs a StartWL and a "
@@ -196,7 +196,7 @@ class CxfParser final : public FormatParser {
       record.values[static_cast<std::size_t>(k)] =
           number(component, name, component.text().as_string());
     }
-    conditions = spec != nullptr ? spec->conditions : DeclaredConditions{};
+    conditions = setup != nullptr ? setup->conditions : DeclaredConditions{};
     return true;
   }
 
@@ -284,7 +284,7 @@ class CxfParser final : public FormatParser {
 
   std::string m_text;
   pugi::xml_document m_document;
-  std::map<std::string, Specification> m_specifications;
+  std::map<std::string, MeasurementSetup> m_setups;
   ParsedHeader m_header;
   std::vector<ParsedRecord> m_objects;
   std::size_t m_next = 0;

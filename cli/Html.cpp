@@ -13,7 +13,6 @@ namespace tintrate::cli {
 
 namespace {
 
-constexpr int kPercentDecimals = 1;
 
 const char* const kStyle = R"css(
 :root { color-scheme: light; }
@@ -201,22 +200,12 @@ std::string resultTable(const ReportHeader& header, const Block& block, const Ro
 }
 
 std::string statisticsTable(const ReportHeader& header, const Block& block, const ReportSummary& summary) {
-  struct Statistic {
-    const char* label;
-    double SummaryRow::*member;
-    bool percent;
-  };
-  const Statistic kStatistics[] = {{"mean", &SummaryRow::mean, false},
-                                   {"min", &SummaryRow::min, false},
-                                   {"max", &SummaryRow::max, false},
-                                   {"s.d.", &SummaryRow::stdDev, false},
-                                   {"pass %", &SummaryRow::passPercent, true}};
   std::string html = "<div class=\"table-wrap\"><table class=\"statistics\">\n<caption>Statistics: " +
                      esc(block.title) + "</caption>\n<thead><tr><th scope=\"col\">Statistic</th>";
   for (const std::size_t i : block.columns) html += columnHeading(header.columns[i], block.metamerism);
   html += "</tr></thead>\n<tbody>\n";
   bool anyRow = false;
-  for (const Statistic& statistic : kStatistics) {
+  for (const SummaryStatistic& statistic : kSummaryStatistics) {
     std::string row = "<tr><th scope=\"row\">" + std::string(statistic.label) + "</th>";
     bool any = false;
     for (const std::size_t i : block.columns) {

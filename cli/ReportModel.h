@@ -82,6 +82,21 @@ struct SummaryRow {
   double passPercent = kInvalidValue;  ///< only for judged columns
 };
 
+/// The statistics a report shows of each column, in their order: the label, the member of
+/// SummaryRow that holds it, and whether it is a percentage (shown with one decimal) rather than
+/// a value of the column (shown with the column's decimals).
+struct SummaryStatistic {
+  const char* label;
+  double SummaryRow::*member;
+  bool percent;
+};
+/// Decimals of a percentage in every report format.
+inline constexpr int kPercentDecimals = 1;
+inline constexpr SummaryStatistic kSummaryStatistics[] = {
+    {"mean", &SummaryRow::mean, false},   {"min", &SummaryRow::min, false},
+    {"max", &SummaryRow::max, false},     {"s.d.", &SummaryRow::stdDev, false},
+    {"pass %", &SummaryRow::passPercent, true}};
+
 struct ReportSummary {
   std::vector<SummaryRow> rows;  ///< one per column; empty when the header says no summary
   std::size_t samples = 0;

@@ -12,7 +12,6 @@ namespace tintrate::cli {
 namespace {
 
 const char* const kNotAvailable = "n/a";
-constexpr int kPercentDecimals = 1;
 constexpr std::size_t kMinNameWidth = 16;
 // Room for the integer part, sign and point of a value beside its decimals.
 constexpr std::size_t kIntegerWidth = 5;
@@ -337,19 +336,9 @@ class TableWriter final : public ColumnWriter {
 
   void end(const ReportSummary& summary) override {
     std::string text;
-    struct Statistic {
-      const char* label;
-      double SummaryRow::*member;
-      bool percent;
-    };
-    const Statistic kStatistics[] = {{"mean", &SummaryRow::mean, false},
-                                     {"min", &SummaryRow::min, false},
-                                     {"max", &SummaryRow::max, false},
-                                     {"s.d.", &SummaryRow::stdDev, false},
-                                     {"pass %", &SummaryRow::passPercent, true}};
     if (!summary.rows.empty() && summary.samples > 0) {
       text += "\n";
-      for (const Statistic& statistic : kStatistics) {
+      for (const SummaryStatistic& statistic : kSummaryStatistics) {
         const auto cell = [&](std::size_t i, std::string& out) {
           const double value = summary.rows[i].*statistic.member;
           if (value == kInvalidValue) return false;

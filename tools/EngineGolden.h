@@ -20,27 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "IdListIterator.h"
 #include "refdata/ItemCatalogue.h"
 #include "tintrate/TintrateControl.h"
 
 namespace tintrate::golden {
 
-/// An ItemIterator over a fixed list of ids, as a host implements it.
-class IdIterator : public ItemIterator {
- public:
-  explicit IdIterator(std::vector<int> ids) : m_ids(std::move(ids)) {}
-  void moveFirst() override { m_at = 0; }
-  ItemMap nextItem() override {
-    ItemMap m;
-    if (m_at < m_ids.size()) m.id = m_ids[m_at++];
-    return m;
-  }
-  std::int32_t isDone() override { return m_at >= m_ids.size() ? 1 : 0; }
-
- private:
-  std::vector<int> m_ids;
-  std::size_t m_at = 0;
-};
+using IdIterator = hostsupport::IdListIterator;
 
 /// A smooth reflectance curve in percent on the 43-point grid (360..780 nm at 10 nm): a base
 /// level plus a Gaussian bump of `height` at `peak` nm with width `width` nm.

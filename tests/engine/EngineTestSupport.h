@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "IdListIterator.h"
 #include "engine/CalculateManager.h"
 #include "refdata/TempFolder.h"
 #include "tintrate/TintrateControl.h"
@@ -18,21 +19,7 @@ namespace enginetest {
 using TempFolder = tintrate::testing::TempFolder;
 
 /// An ItemIterator over a list of ids, as a host implements it.
-class ListIterator : public ItemIterator {
- public:
-  explicit ListIterator(std::vector<int> ids) : m_ids(std::move(ids)) {}
-  void moveFirst() override { m_at = 0; }
-  ItemMap nextItem() override {
-    ItemMap m;
-    if (m_at < m_ids.size()) m.id = m_ids[m_at++];
-    return m;
-  }
-  std::int32_t isDone() override { return m_at >= m_ids.size() ? 1 : 0; }
-
- private:
-  std::vector<int> m_ids;
-  std::size_t m_at = 0;
-};
+using ListIterator = tintrate::hostsupport::IdListIterator;
 
 /// An engine on its own temporary folder.
 struct Engine {
