@@ -8,10 +8,12 @@
 // CalculateRoutine formulas, then reads one value.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/Dispatcher.h"
 #include "engine/EngineContext.h"
 #include "engine/EngineTypes.h"
 #include "engine/SpaceComputations.h"
@@ -53,6 +55,13 @@ class CalculateManager {
   /// calculateItem for record 0 into *value0 and record 1 into *value1 (if not null), decoding
   /// the id once: the facade's third tintrate overload.
   bool calculateItemPair(int isTarget, int id, double* value0, double* value1);
+  /// calculateItemPair for the id at `position` of a paired request's id vector: what was
+  /// decoded for the id there is kept while the same id comes back (see Dispatcher.h).
+  void calculateItemPairAt(int isTarget, std::size_t position, int id, double* value0,
+                           double* value1) {
+    tintrate::engine::calculatePlannedPair(m_engine, m_plan.at(position, id), isTarget, value0,
+                                           value1);
+  }
 
   // ---- Settings ----------------------------------------------------------------------------
   /// Record count := count for 0 <= count <= 5; other counts change nothing.
@@ -196,6 +205,8 @@ class CalculateManager {
   /// Settings, specimens, cache, formulas and weighting tables: the state the item
   /// computations work on.
   tintrate::engine::EngineContext m_engine;
+  /// The decoded ids of the paired requests.
+  tintrate::engine::RequestPlan m_plan;
   // Short names of the parts of m_engine the conversions use.
   tintrate::engine::Settings& m_settings = m_engine.settings;
   std::unique_ptr<CalculateRoutine>& m_routine = m_engine.routine;

@@ -2,20 +2,10 @@
 // Spectral ids (no condition) reach only the K/S and absorbance route.
 #include "engine/Dispatcher.h"
 
-#include "engine/ItemId.h"
 #include "engine/ItemRoutes.h"
-#include "engine/ItemTable.h"
 
 namespace tintrate::engine {
 namespace {
-
-// The row of a decoded id, or null when the id names nothing.
-const ItemRow* rowOf(const ItemId& item) {
-  const ItemRow* row = itemRow(item.code);
-  if (row == nullptr || row->route == Route::kNone) return nullptr;
-  if (item.condition < 0 && row->route != Route::kKubelkaMunk) return nullptr;
-  return row;
-}
 
 void route(EngineContext& e, const Request& rq, const ItemRow& row) {
   switch (row.route) {
@@ -73,7 +63,7 @@ void route(EngineContext& e, const Request& rq, const ItemRow& row) {
 
 void calculateItem(EngineContext& e, int isTarget, int record, int id, double* value) {
   if (value == nullptr) return;
-  const ItemId item = decodeItemId(id);
+  const PlannedItem item = planItem(id);
   const bool forSample = isTarget == 0;
   switch (item.shape) {
     case IdShape::kNothing:
@@ -85,27 +75,28 @@ void calculateItem(EngineContext& e, int isTarget, int record, int id, double* v
     case IdShape::kCondition:
       break;
   }
-  const ItemRow* row = rowOf(item);
-  if (row == nullptr) return;
-  route(e, Request{forSample, record, item.condition, item.code, item.index, value}, *row);
+  route(e, Request{forSample, record, item.condition, item.code, item.index, value}, *item.row);
 }
 
 void calculateItemPair(EngineContext& e, int isTarget, int id, double* value0, double* value1) {
-  const ItemId item = decodeItemId(id);
+  calculatePlannedPair(e, planItem(id), isTarget, value0, value1);
+}
+
+void calculatePlannedPair(EngineContext& e, const PlannedItem& item, int isTarget, double* value0,
+                          double* value1) {
   const bool forSample = isTarget == 0;
   switch (item.shape) {
     case IdShape::kNothing:
       return;
     case IdShape::kWavelength:
-      if (value0 != nullptr) *value0 = wavelengthValue(e, forSample, 0, id);
-      if (value1 != nullptr) *value1 = wavelengthValue(e, forSample, 1, id);
+      if (value0 != nullptr) *value0 = wavelengthValue(e, forSample, 0, item.id);
+      if (value1 != nullptr) *value1 = wavelengthValue(e, forSample, 1, item.id);
       return;
     case IdShape::kSpectral:
     case IdShape::kCondition:
       break;
   }
-  const ItemRow* row = rowOf(item);
-  if (row == nullptr) return;
+  const ItemRow* row = item.row;
   // Routes whose entry holds every record answer both records at once: the entry is brought up
   // to date once and both records are read from it.
   if (value0 != nullptr) {

@@ -93,12 +93,14 @@ bool TintrateControl::tintrate(const int& isTarget, std::vector<ItemValue>& item
   // The sizes are read once: the calculation writes values only, never the vectors.
   const std::size_t count0 = items0.size();
   const std::size_t count1 = items1.size();
+  // Every id that is not passed on decodes to nothing in the engine, so the engine's decoding,
+  // kept per position while the same ids come back, does the filtering.
   for (std::size_t i = 0; i < count0; ++i) {
     ItemValue& item = items0[i];
-    if (!isPassedWithDifferences(item.id) || !isUnset(item.value)) continue;
+    if (!isUnset(item.value)) continue;
     // The second vector is written only where it has an element.
-    m_manager->calculateItemPair(isTarget, item.id, &item.value,
-                                 i < count1 ? &items1[i].value : nullptr);
+    m_manager->calculateItemPairAt(isTarget, i, item.id, &item.value,
+                                   i < count1 ? &items1[i].value : nullptr);
   }
   return true;
 }

@@ -82,6 +82,52 @@ TEST(TintrateControlTest, ThirdOverloadNeverWritesBeyondSecondVector) {
   EXPECT_EQ(items1[0].id, 0);
 }
 
+// The paired overload keeps what it decoded for each position while the same id comes back
+// there: whatever the id vectors of the requests before, each value is the one the record
+// overload gives for its id, and an id that names nothing is left unset.
+TEST(TintrateControlTest, PairedRequestFollowsChangingIdVectors) {
+  TintrateControl* control = qcControl();
+  const std::vector<int> base = {11101, 11102, -11101, 21202, -21203, 11301, 450,    12201,
+                                 11701, -16000, -16003, -16251, -16151, 22100, -14005, 11001};
+  std::vector<int> reversed(base.rbegin(), base.rend());
+  std::vector<int> holes = base;
+  for (std::size_t i = 0; i < holes.size(); i += 3) holes[i] = (i % 2 == 0) ? 40000 + holes[i] : 0;
+  const std::vector<std::vector<int>> requests = {
+      base, base, reversed, {base.begin(), base.begin() + 5}, holes, base, {-16003}, reversed};
+  for (const int isTarget : {0, 1}) {
+    for (std::size_t n = 0; n < requests.size(); ++n) {
+      const std::vector<int>& ids = requests[n];
+      std::vector<ItemValue> items0;
+      for (int id : ids) items0.push_back({id, kUnsetValue});
+      std::vector<ItemValue> items1 = items0;
+      control->tintrate(isTarget, items0, items1);
+      const std::vector<double> record0 = values(control, isTarget, 0, ids);
+      const std::vector<double> record1 = values(control, isTarget, 1, ids);
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(items0[i].value, record0[i]) << "request " << n << ", id " << ids[i];
+        EXPECT_EQ(items1[i].value, record1[i]) << "request " << n << ", id " << ids[i];
+      }
+    }
+  }
+}
+
+// The paired overload passes every id on to the engine: the ids the other overloads filter out
+// (-10000 … 10000 outside the wavelength and spectral ids) must name nothing there.
+TEST(TintrateControlTest, PairedRequestLeavesEveryFilteredIdUnset) {
+  TintrateControl* control = qcControl();
+  std::vector<ItemValue> items0;
+  for (int id = -10000; id <= 10000; ++id) {
+    const int m = id < 0 ? -id : id;
+    if (m < 301 || m > 999) items0.push_back({id, kUnsetValue});
+  }
+  std::vector<ItemValue> items1 = items0;
+  control->tintrate(0, items0, items1);
+  for (std::size_t i = 0; i < items0.size(); ++i) {
+    EXPECT_EQ(items0[i].value, kUnsetValue) << items0[i].id;
+    EXPECT_EQ(items1[i].value, kUnsetValue) << items1[i].id;
+  }
+}
+
 TEST(TintrateControlTest, DisplayColourPacksLinearChannels) {
   struct Case {
     float xyz[3];
