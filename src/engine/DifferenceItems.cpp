@@ -20,6 +20,7 @@
 #include "engine/EngineSupport.h"
 #include "engine/ItemCodes.h"
 #include "engine/ItemRoutes.h"
+#include "engine/RowSlots.h"
 #include "engine/SpaceComputations.h"
 
 namespace tintrate::engine {
@@ -143,21 +144,38 @@ void answer(const Request& rq, double* record1Value, ValueOf&& valueOf) {
   if (record1Value != nullptr) *record1Value = valueOf(1);
 }
 
-// The value of a difference item of record `record`, after its computation.
-double readDifference(EngineContext& e, const ItemRow& row, int c, int record) {
-  if (!e.recordInCount(record)) return kInvalidValue;
-  if (row.store == Store::kSpace) {
-    return e.cache->spaces(c, row.storeCode)[record].value[kSample][row.component];
+// The values of a difference item after its computation: the sample's value of each record
+// of its entry, read from the stores found once.
+class DifferenceReader {
+ public:
+  DifferenceReader(EngineContext& e, const ItemRow& row, int c) : m_e(e), m_row(row) {
+    const RowSlots& slots = rowSlots(row);
+    if (row.store == Store::kSpace) {
+      m_spaces = e.cache->spacesAt(c, slots.storeSpace);
+    } else {
+      m_values = e.cache->valuesAt(c, slots.store);
+    }
   }
-  return e.cache->values(c, row.storeCode)[record][kSample];
-}
+  double operator()(int record) const {
+    if (!m_e.recordInCount(record)) return kInvalidValue;
+    if (m_spaces != nullptr) return m_spaces[record].value[kSample][m_row.component];
+    return m_values[record][kSample];
+  }
+
+ private:
+  const EngineContext& m_e;
+  const ItemRow& m_row;
+  const SpaceValues* m_spaces = nullptr;
+  const ValueTriple* m_values = nullptr;
+};
 
 // A difference item kept in the entry of `item` under the requested condition: the invalid
 // value under a condition that is not set and on the target side; otherwise the entry is
 // computed unless it is current for usable data, and the records are read.
+// `itemSlot` is the entry slot of `item`.
 template <class Compute>
 void answerDifference(EngineContext& e, const Request& rq, const ItemRow& row, int item,
-                      double* record1Value, bool alsoUsable, Compute&& compute) {
+                      int itemSlot, double* record1Value, bool alsoUsable, Compute&& compute) {
   const int c = rq.condition;
   if (!e.settings.conditionSet(c)) {
     return answer(rq, record1Value, [](int) { return kInvalidValue; });
@@ -167,18 +185,17 @@ void answerDifference(EngineContext& e, const Request& rq, const ItemRow& row, i
     return answer(rq, record1Value, [](int) { return kInvalidValue; });
   }
   // A current item is read straight from the cache.
-  const EntryState entry = e.cache->entry(c, item);
+  const EntryState entry = e.cache->entryAt(c, itemSlot);
   if (!isCurrent(entry, kDifference, e.bothUsable(c) && alsoUsable)) compute(c);
-  answer(rq, record1Value, [&](int record) { return readDifference(e, row, c, record); });
+  answer(rq, record1Value, DifferenceReader(e, row, c));
 }
 
 }  // namespace
 
 void routeDifference(EngineContext& e, const Request& rq, const ItemRow& row,
                      double* record1Value) {
-  const ItemRow& item = row.item == row.code ? row : *itemRow(-row.item);
-  answerDifference(e, rq, row, item.code, record1Value, true,
-                   [&](int c) { computeDifferenceItem(e, item, c); });
+  answerDifference(e, rq, row, row.item, rowSlots(row).item, record1Value, true,
+                   [&](int c) { computeDifferenceItem(e, itemRowOf(row), c); });
 }
 
 void routeMetamerismIndex(EngineContext& e, const Request& rq, const ItemRow& row,
@@ -186,7 +203,7 @@ void routeMetamerismIndex(EngineContext& e, const Request& rq, const ItemRow& ro
   // The reference condition must be usable and have an illuminant of its own as well.
   const bool referenceUsable =
       e.bothUsable(kFirstCondition) && e.settings.conditionSet(kFirstCondition);
-  answerDifference(e, rq, row, row.code, record1Value, referenceUsable,
+  answerDifference(e, rq, row, row.code, rowSlots(row).item, record1Value, referenceUsable,
                    [&](int c) { computeMetamerismIndex(e, c); });
 }
 

@@ -137,18 +137,34 @@ class SpaceCache {
   /// The entry's state, space store (kMaxRecords records) and value store. A code that keeps
   /// nothing (slotOf or spaceSlotOf is kNoSlot) reaches a spare entry that nothing reads. A store
   /// reached for the first time is filled with the invalid value (both valid flags clear).
-  EntryState entry(int condition, int code) {
-    return EntryState(m_flags[condition][entrySlot(code)], m_generation);
-  }
+  EntryState entry(int condition, int code) { return entryAt(condition, entrySlot(code)); }
   SpaceValues* spaces(int condition, int code) {
-    const int s = spaceStoreSlot(code);
-    if (!m_spacesStored[condition][s]) storeSpaces(condition, s);
-    return m_spaces[condition][s];
+    return spacesAt(condition, spaceStoreSlot(code));
   }
-  ValueTriple* values(int condition, int code) {
-    const int s = entrySlot(code);
-    if (!m_valuesStored[condition][s]) storeValues(condition, s);
-    return m_values[condition][s];
+  ValueTriple* values(int condition, int code) { return valuesAt(condition, entrySlot(code)); }
+
+  /// entry(), spaces() and values() of a code whose slot was found before: `slot` is
+  /// entrySlot(code), `spaceSlot` is spaceStoreSlot(code) (the item routes keep both per row).
+  EntryState entryAt(int condition, int slot) {
+    return EntryState(m_flags[condition][slot], m_generation);
+  }
+  SpaceValues* spacesAt(int condition, int spaceSlot) {
+    if (!m_spacesStored[condition][spaceSlot]) storeSpaces(condition, spaceSlot);
+    return m_spaces[condition][spaceSlot];
+  }
+  ValueTriple* valuesAt(int condition, int slot) {
+    if (!m_valuesStored[condition][slot]) storeValues(condition, slot);
+    return m_values[condition][slot];
+  }
+  /// The entry slot of `code` (the spare entry when it keeps nothing) and its space-store slot
+  /// (the spare store when it has none).
+  static constexpr int entrySlot(int code) {
+    const int s = slotOf(code);
+    return s == kNoSlot ? kSlotCount : s;
+  }
+  static constexpr int spaceStoreSlot(int code) {
+    const int s = spaceSlotOf(code);
+    return s == kNoSlot ? kSpaceSlotCount : s;
   }
 
   /// New data for one specimen: in every entry that side and the difference are no longer
@@ -169,14 +185,6 @@ class SpaceCache {
   /// Fill one space store or value store (dense slot) with the invalid value and mark it stored.
   void storeSpaces(int condition, int spaceSlot);
   void storeValues(int condition, int slot);
-  static constexpr int entrySlot(int code) {
-    const int s = slotOf(code);
-    return s == kNoSlot ? kSlotCount : s;
-  }
-  static constexpr int spaceStoreSlot(int code) {
-    const int s = spaceSlotOf(code);
-    return s == kNoSlot ? kSpaceSlotCount : s;
-  }
 
   // One spare entry at the end of each table (see flags()). The flags and the stored marks are
   // written by the constructor; m_spaces and m_values are written one store at a time, the first

@@ -6,6 +6,7 @@
 #include "engine/EngineSupport.h"
 #include "engine/ItemCodes.h"
 #include "engine/ItemRoutes.h"
+#include "engine/RowSlots.h"
 #include "engine/SpaceComputations.h"
 
 namespace tintrate::engine {
@@ -77,10 +78,11 @@ double applyYRule(const EngineContext& e, const Request& rq, Side side, double v
   return v;
 }
 
-// The side's entry of the space (or its difference) is brought up to date unless it is current.
-void bringUpToDate(EngineContext& e, const Request& rq, Side side, int space) {
+// The side's entry of the space (or its difference) is brought up to date unless it is current;
+// `slot` is the space's entry slot.
+void bringUpToDate(EngineContext& e, const Request& rq, Side side, int space, int slot) {
   const int c = rq.condition;
-  const EntryState entry = e.cache->entry(c, space);
+  const EntryState entry = e.cache->entryAt(c, slot);
   if (rq.code > 0) {
     const SpecimenStore& specimen = e.specimens[side];
     if (!isCurrent(entry, side, specimen.holdsRecords() && specimen.usable(c))) {
@@ -106,8 +108,9 @@ void routeSpaceComponent(EngineContext& e, const Request& rq, const ItemRow& row
     return;
   }
   const Side side = rq.side();
-  bringUpToDate(e, rq, side, row.storeCode);
-  const SpaceValues* records = e.cache->spaces(c, row.storeCode);
+  const RowSlots& slots = rowSlots(row);
+  bringUpToDate(e, rq, side, row.storeCode, slots.store);
+  const SpaceValues* records = e.cache->spacesAt(c, slots.storeSpace);
   const Side slot = rq.code > 0 ? side : kDifference;
   const auto read = [&](int record) {
     if (rq.code < 0 && !rq.forSample) return kInvalidValue;  // differences: sample side only
