@@ -55,12 +55,12 @@ class CalculateManager {
   /// calculateItem for record 0 into *value0 and record 1 into *value1 (if not null), decoding
   /// the id once: the facade's third tintrate overload.
   bool calculateItemPair(int isTarget, int id, double* value0, double* value1);
-  /// calculateItemPair for the id at `position` of a paired request's id vector: what was
-  /// decoded for the id there is kept while the same id comes back (see Dispatcher.h).
-  void calculateItemPairAt(int isTarget, std::size_t position, int id, double* value0,
-                           double* value1) {
-    tintrate::engine::calculatePlannedPair(m_engine, m_plan.at(position, id), isTarget, value0,
-                                           value1);
+  /// The decoded ids of the paired requests, kept by position (see Dispatcher.h).
+  tintrate::engine::RequestPlan& requestPlan() { return m_plan; }
+  /// calculateItemPair for an id decoded before.
+  void calculatePlannedPair(int isTarget, const tintrate::engine::PlannedItem& item,
+                            double* value0, double* value1) {
+    tintrate::engine::calculatePlannedPair(m_engine, item, isTarget, value0, value1);
   }
 
   // ---- Settings ----------------------------------------------------------------------------

@@ -101,7 +101,7 @@ void calculatePlannedPair(EngineContext& e, const PlannedItem& item, int isTarge
   // to date once and both records are read from it.
   if (value0 != nullptr) {
     const Request rq{forSample, 0, item.condition, item.code, item.index, value0};
-    switch (row->route) {
+    switch (item.route) {
       case Route::kSpaceComponent:
         return routeSpaceComponent(e, rq, *row, value1);
       case Route::kDifference:

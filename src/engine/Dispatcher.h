@@ -7,8 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
-#include <vector>
 
 #include "engine/EngineContext.h"
 #include "engine/ItemId.h"
@@ -22,6 +22,7 @@ namespace tintrate::engine {
 struct PlannedItem {
   int id = 0;
   IdShape shape = IdShape::kNothing;
+  Route route = Route::kNone;  ///< the row's route
   std::int8_t condition = -1;
   int code = 0;
   int index = 0;
@@ -43,6 +44,7 @@ constexpr PlannedItem planItem(int id) noexcept {
   if (row == nullptr || row->route == Route::kNone) return p;
   if (item.condition < 0 && row->route != Route::kKubelkaMunk) return p;
   p.shape = item.shape;
+  p.route = row->route;
   p.condition = static_cast<std::int8_t>(item.condition);
   p.code = item.code;
   p.index = item.index;
@@ -52,20 +54,23 @@ constexpr PlannedItem planItem(int id) noexcept {
 // A position not yet planned holds the plan of id 0, which names nothing: correct as it stands.
 static_assert(planItem(0).shape == IdShape::kNothing && planItem(0).row == nullptr);
 
-/// The decoded ids of the paired requests, by position in the id vector. A position keeps its
-/// plan while the same id comes back there and is planned again when another id does.
+/// The decoded ids of the paired requests, by position in the id vector, for the first
+/// kPositions positions (later positions are decoded at each request). A position keeps its plan
+/// while the same id comes back there and is planned again when another id does.
 class RequestPlan {
  public:
-  /// The plan of `id` at `position`.
+  static constexpr std::size_t kPositions = 512;
+
+  /// The plan of `id` at `position`; valid until the next call.
   const PlannedItem& at(std::size_t position, int id) {
-    if (position >= m_items.size()) m_items.resize(position + 1);
-    PlannedItem& p = m_items[position];
+    PlannedItem& p = position < kPositions ? m_items[position] : m_beyond;
     if (p.id != id) p = planItem(id);
     return p;
   }
 
  private:
-  std::vector<PlannedItem> m_items;
+  std::array<PlannedItem, kPositions> m_items{};
+  PlannedItem m_beyond;  ///< the last id decoded past the kept positions
 };
 
 /// Writes the value of item `id` for the side (isTarget non-zero: the target) and record into

@@ -90,17 +90,20 @@ bool TintrateControl::tintrate(const int& isTarget, std::vector<ItemValue>& item
 
 bool TintrateControl::tintrate(const int& isTarget, std::vector<ItemValue>& items0,
                                std::vector<ItemValue>& items1) {
-  // The sizes are read once: the calculation writes values only, never the vectors.
+  // The sizes and elements are read once: the calculation writes values only, never the vectors.
   const std::size_t count0 = items0.size();
   const std::size_t count1 = items1.size();
+  ItemValue* const first0 = items0.data();
+  ItemValue* const first1 = items1.data();
+  tintrate::engine::RequestPlan& plan = m_manager->requestPlan();
   // Every id that is not passed on decodes to nothing in the engine, so the engine's decoding,
   // kept per position while the same ids come back, does the filtering.
   for (std::size_t i = 0; i < count0; ++i) {
-    ItemValue& item = items0[i];
+    ItemValue& item = first0[i];
     if (!isUnset(item.value)) continue;
     // The second vector is written only where it has an element.
-    m_manager->calculateItemPairAt(isTarget, i, item.id, &item.value,
-                                   i < count1 ? &items1[i].value : nullptr);
+    m_manager->calculatePlannedPair(isTarget, plan.at(i, item.id), &item.value,
+                                    i < count1 ? &first1[i].value : nullptr);
   }
   return true;
 }

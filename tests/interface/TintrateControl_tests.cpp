@@ -92,8 +92,16 @@ TEST(TintrateControlTest, PairedRequestFollowsChangingIdVectors) {
   std::vector<int> reversed(base.rbegin(), base.rend());
   std::vector<int> holes = base;
   for (std::size_t i = 0; i < holes.size(); i += 3) holes[i] = (i % 2 == 0) ? 40000 + holes[i] : 0;
+  // A long request reaches past the positions the plan keeps.
+  std::vector<int> longRequest;
+  for (int k = 0; k < 40; ++k) {
+    longRequest.insert(longRequest.end(), k % 2 == 0 ? base.begin() : reversed.begin(),
+                       k % 2 == 0 ? base.end() : reversed.end());
+  }
+  const std::vector<int> longReversed(longRequest.rbegin(), longRequest.rend());
   const std::vector<std::vector<int>> requests = {
-      base, base, reversed, {base.begin(), base.begin() + 5}, holes, base, {-16003}, reversed};
+      base,        base,         reversed, {base.begin(), base.begin() + 5}, holes, base,
+      {-16003},    longRequest,  longReversed, longRequest, reversed};
   for (const int isTarget : {0, 1}) {
     for (std::size_t n = 0; n < requests.size(); ++n) {
       const std::vector<int>& ids = requests[n];
