@@ -1,6 +1,9 @@
 """Shapes, broadcasting, threads and refused arguments: numpy's rules, Python's exceptions,
 and nothing that crashes the interpreter."""
 
+import multiprocessing
+from concurrent.futures import ThreadPoolExecutor
+
 import numpy as np
 import pytest
 
@@ -80,6 +83,43 @@ def test_thread_counts_give_the_same_numbers(rng):
         assert_same(tintrate.delta_E(lab1, lab2, threads=threads), one)
     spectra = random_spectra(rng, 30001)
     assert_same(tintrate.sd_to_Lab(spectra, threads=5), tintrate.sd_to_Lab(spectra, threads=1))
+
+
+def test_overlapping_calls_from_python_threads_give_their_own_numbers(rng):
+    # The GIL is released while a call computes: calls from several Python threads overlap, one
+    # on the module's worker pool and the others on threads of their own.
+    lab1, lab2 = random_lab(rng, 200003), random_lab(rng, 200003)
+    spectra = random_spectra(rng, 50001)
+    expected_dE = tintrate.delta_E(lab1, lab2, threads=1)
+    expected_lab = tintrate.sd_to_Lab(spectra, threads=1)
+    with ThreadPoolExecutor(6) as pool:
+        dE = [pool.submit(tintrate.delta_E, lab1, lab2, threads=t) for t in (2, 5, None) * 4]
+        lab = [pool.submit(tintrate.sd_to_Lab, spectra, threads=t) for t in (3, None) * 4]
+        for future in dE:
+            assert_same(future.result(), expected_dE)
+        for future in lab:
+            assert_same(future.result(), expected_lab)
+
+
+def _child_computes(lab1, lab2, expected):
+    got = tintrate.delta_E(lab1, lab2, threads=4)
+    raise SystemExit(0 if np.array_equal(got, expected, equal_nan=True) else 3)
+
+
+def test_a_forked_child_computes_on_threads_of_its_own(rng):
+    # The parent's worker threads do not exist in a child made by fork(): the child's calls
+    # must neither wait for them nor lose their share of the work.
+    lab1, lab2 = random_lab(rng, 100003), random_lab(rng, 100003)
+    expected = tintrate.delta_E(lab1, lab2, threads=4)
+    child = multiprocessing.get_context("fork").Process(target=_child_computes,
+                                                         args=(lab1, lab2, expected))
+    child.start()
+    child.join(120)
+    if child.is_alive():
+        child.kill()
+        child.join()
+        pytest.fail("the forked child did not finish its threaded call")
+    assert child.exitcode == 0
 
 
 @pytest.mark.parametrize("call,error", [
