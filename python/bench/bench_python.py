@@ -8,8 +8,9 @@ gives both times, their ratio, the target and whether it is met, with the machin
     bench_python.py                 the full sizes (1 M spectra and pairs, a 2048² cube)
     bench_python.py --quick         small sizes: checks that the script runs
     bench_python.py --skip-dask     without the cluster measurement
+    bench_python.py --threads 1 8   only these thread counts
 
-Run it with the build tree's package first on PYTHONPATH (tools/run_python_bench.sh does), and
+Run it with the build tree's package first on PYTHONPATH (python/bench/run.sh does), and
 for the numpy figures without OPENBLAS_CORETYPE / OPENBLAS_L2_SIZE in the environment.
 """
 
@@ -90,13 +91,23 @@ def median_time(function, rounds):
     return statistics.median(times)
 
 
-def cpp_time(program, operation, data, count, repeats, threads=1):
-    with tempfile.TemporaryFile() as f:
-        f.write(np.ascontiguousarray(data, dtype=np.float64).tobytes())
+class CppTiming:
+    """The C++ timing program on arrays written once to a temporary file."""
+
+    def __init__(self, program, arrays):
+        self.program = program
+        self.files = {}
+        for name, data in arrays.items():
+            f = tempfile.TemporaryFile()
+            f.write(np.ascontiguousarray(data, dtype=np.float64).tobytes())
+            self.files[name] = f
+
+    def time(self, operation, data, count, repeats, threads=1, schedule="static"):
+        f = self.files[data]
         f.seek(0)
-        out = subprocess.run([program, operation, str(count), str(repeats), str(threads)],
-                             stdin=f, capture_output=True, text=True, check=True)
-    return float(out.stdout)
+        out = subprocess.run([self.program, operation, str(count), str(repeats), str(threads),
+                              schedule], stdin=f, capture_output=True, text=True, check=True)
+        return float(out.stdout)
 
 
 def interleaved(measures, rounds):
@@ -159,6 +170,10 @@ def row(name, ours, other, ratio, target, met):
            f"{'met' if met else 'MISSED'} |"
 
 
+def mark(ratio, target):
+    return f"{ratio:.2f} {'met' if ratio >= target else 'MISSED'}"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--quick", action="store_true", help="small sizes, to check the script")
@@ -166,6 +181,8 @@ def main():
     parser.add_argument("--timing-program", default=os.environ.get("TINTRATE_ARRAY_TIMING"),
                         help="the built tintrate_py_array_timing program")
     parser.add_argument("--rounds", type=int, default=None)
+    parser.add_argument("--threads", type=int, nargs="+", default=None,
+                        help="thread counts (default 1, 2, 4, 8 and all cores)")
     args = parser.parse_args()
     count = 20000 if args.quick else 1_000_000
     rounds = args.rounds or (3 if args.quick else 7)
@@ -178,74 +195,106 @@ def main():
     spectra, lab1, lab2 = data(count)
     weights = tintrate.weighting_table("D65", 10)
     white = tintrate.white_point("D65", 10)
-    pairs = np.concatenate([lab1.ravel(), lab2.ravel()])
+    load_at_start = os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")
+    cpp = CppTiming(args.timing_program,
+                    {"spectra": spectra, "pairs": np.concatenate([lab1.ravel(), lab2.ravel()])})
 
     # Sanity: the numpy formulations compute the same numbers.
     lab_error = np.max(np.abs(numpy_spectra_to_Lab(spectra, weights, white) -
                               tintrate.sd_to_Lab(spectra)))
     de_error = np.max(np.abs(numpy_ciede2000(lab1, lab2) - tintrate.delta_E(lab1, lab2)))
 
+    # Every measure runs once per round, in turn, so that the load of a shared machine weighs
+    # on all alike; each Python figure is the median of `repeats` calls, as is each C++ one
+    # (inside the timing program).
     repeats = 5
-    one = interleaved({
-        "cpp_lab": lambda: cpp_time(args.timing_program, "spectra_lab", spectra, count, repeats),
-        "py_lab": lambda: median_time(lambda: tintrate.sd_to_Lab(spectra, threads=1), repeats),
+    wanted = args.threads or [t for t in (1, 2, 4, 8, cores) if t <= cores]
+    thread_counts = sorted({t for t in wanted if t >= 1} | {1})
+    measures = {
         "np_lab": lambda: median_time(lambda: numpy_spectra_to_Lab(spectra, weights, white), 1),
-        "cpp_de": lambda: cpp_time(args.timing_program, "de00", pairs, count, repeats),
-        "py_de": lambda: median_time(lambda: tintrate.delta_E(lab1, lab2, threads=1), repeats),
         "np_de": lambda: median_time(lambda: numpy_ciede2000(lab1, lab2), 1),
-    }, rounds)
-
-    thread_counts = sorted({t for t in (1, 2, 4, 8, cores) if t <= cores})
-    measures = {}
+    }
     for t in thread_counts:
         measures[("lab", t)] = lambda t=t: median_time(
             lambda: tintrate.sd_to_Lab(spectra, threads=t), repeats)
         measures[("de", t)] = lambda t=t: median_time(
             lambda: tintrate.delta_E(lab1, lab2, threads=t), repeats)
-        # The C++ routines on as many std::threads, side by side: the machine's own scaling.
-        measures[("cpp_lab", t)] = lambda t=t: cpp_time(args.timing_program, "spectra_lab",
-                                                        spectra, count, repeats, t)
-        measures[("cpp_de", t)] = lambda t=t: cpp_time(args.timing_program, "de00", pairs,
-                                                       count, repeats, t)
-    scaling = interleaved(measures, rounds)
+        # The C++ routines on as many threads: on std::threads started for each call (the
+        # plain C++ loop), and through the module's own scheduler (chunks on its thread pool).
+        for schedule in ("static", "pool"):
+            measures[("cpp_lab", schedule, t)] = lambda t=t, s=schedule: cpp.time(
+                "spectra_lab", "spectra", count, repeats, t, s)
+            measures[("cpp_de", schedule, t)] = lambda t=t, s=schedule: cpp.time(
+                "de00", "pairs", count, repeats, t, s)
+            # The memory's read rate: a plain sum over the same spectra.
+            measures[("read", schedule, t)] = lambda t=t, s=schedule: cpp.time(
+                "read", "spectra", count, repeats, t, s)
+    m = interleaved(measures, rounds)
 
     lines = [f"# Python package benchmark ({count:,} spectra / pairs, nproc = {cores}, "
              f"median of {rounds} interleaved rounds)", "",
              f"numpy formulations agree with the library: spectra → L*a*b* within "
              f"{lab_error:.1e}, ΔE00 within {de_error:.1e}", "",
              "| figure | Python | compared with | ratio | target | |", "|---|---|---|---|---|---|"]
-    r = one["py_lab"] / one["cpp_lab"]
-    lines.append(row("spectra → L*a*b*, 1 thread, vs C++ array routine", one["py_lab"],
-                     one["cpp_lab"], r, "≤ 1.1", r <= 1.1))
-    r = one["py_de"] / one["cpp_de"]
-    lines.append(row("ΔE00 pairs, 1 thread, vs C++ array routine", one["py_de"], one["cpp_de"],
-                     r, "≤ 1.1", r <= 1.1))
-    r = one["np_lab"] / one["py_lab"]
-    lines.append(row("spectra → L*a*b*, 1 thread, speed-up over numpy einsum", one["py_lab"],
-                     one["np_lab"], r, "≥ 1", r >= 1.0))
-    r = one["np_de"] / one["py_de"]
-    lines.append(row("ΔE00, 1 thread, speed-up over numpy CIEDE2000", one["py_de"],
-                     one["np_de"], r, "≥ 3", r >= 3.0))
-    for kind, label, numpy_time in (("lab", "spectra → L*a*b*", one["np_lab"]),
-                                    ("de", "ΔE00", one["np_de"])):
-        base = scaling[(kind, 1)]
-        cpp_base = scaling[("cpp_" + kind, 1)]
+    r = m[("lab", 1)] / m[("cpp_lab", "static", 1)]
+    lines.append(row("spectra → L*a*b*, 1 thread, vs C++ array routine", m[("lab", 1)],
+                     m[("cpp_lab", "static", 1)], r, "≤ 1.1", r <= 1.1))
+    r = m[("de", 1)] / m[("cpp_de", "static", 1)]
+    lines.append(row("ΔE00 pairs, 1 thread, vs C++ array routine", m[("de", 1)],
+                     m[("cpp_de", "static", 1)], r, "≤ 1.1", r <= 1.1))
+    r = m["np_lab"] / m[("lab", 1)]
+    lines.append(row("spectra → L*a*b*, 1 thread, speed-up over numpy einsum", m[("lab", 1)],
+                     m["np_lab"], r, "≥ 1", r >= 1.0))
+    r = m["np_de"] / m[("de", 1)]
+    lines.append(row("ΔE00, 1 thread, speed-up over numpy CIEDE2000", m[("de", 1)],
+                     m["np_de"], r, "≥ 3", r >= 3.0))
+
+    # Both readings of "≥ 0.7 × N faster with N threads": against numpy on one thread, and
+    # against the package's own one-thread time; the C++ routines' own scaling beside them.
+    lines += ["", "| N threads: speed-up | N | Python | over numpy (1 thread) | "
+              "over Python on 1 thread | target | C++, module's scheduler | "
+              "C++, std::threads per call |", "|---|---|---|---|---|---|---|---|"]
+    for kind, label, numpy_time in (("lab", "spectra → L*a*b*", m["np_lab"]),
+                                    ("de", "ΔE00", m["np_de"])):
         for t in thread_counts[1:]:
-            speedup = base / scaling[(kind, t)]
-            cpp_speedup = cpp_base / scaling[("cpp_" + kind, t)]
-            lines.append(row(f"{label}, {t} threads, speed-up over 1 thread "
-                             f"(over numpy: {numpy_time / scaling[(kind, t)]:.1f}×; C++ on "
-                             f"{t} std::threads: {cpp_speedup:.2f}×)",
-                             scaling[(kind, t)], base, speedup, f"≥ {0.7 * t:.1f}",
-                             speedup >= 0.7 * t))
+            ours = m[(kind, t)]
+            target = 0.7 * t
+            pool = m[("cpp_" + kind, "pool", 1)] / m[("cpp_" + kind, "pool", t)]
+            plain = m[("cpp_" + kind, "static", 1)] / m[("cpp_" + kind, "static", t)]
+            lines.append(f"| {label} | {t} | {ours * 1e3:.1f} ms | "
+                         f"{mark(numpy_time / ours, target)} | "
+                         f"{mark(m[(kind, 1)] / ours, target)} | ≥ {target:.1f} | "
+                         f"{pool:.2f} | {plain:.2f} |")
+
+    # Spectra → L*a*b* reads every spectrum once: its rate against the memory's read rate.
+    spectra_bytes = spectra.nbytes
+    lines += ["", f"Spectra → L*a*b* reads {spectra_bytes / 1e6:.0f} MB per call; the memory's "
+              "read rate is a plain C++ sum over the same array (the faster of the two "
+              "schedules).", "",
+              "| N | Python | reads at | memory read rate | fraction | the target's time "
+              "(1-thread time / 0.7 N) | one read at the memory's rate |",
+              "|---|---|---|---|---|---|---|"]
+    for t in thread_counts:
+        ours = m[("lab", t)]
+        read = min(m[("read", "static", t)], m[("read", "pool", t)])
+        target_time = m[("lab", 1)] / (0.7 * t)
+        beyond = " (beyond the target)" if t > 1 and read > target_time else ""
+        lines.append(f"| {t} | {ours * 1e3:.1f} ms | {spectra_bytes / ours / 1e9:.1f} GB/s | "
+                     f"{spectra_bytes / read / 1e9:.1f} GB/s | {read / ours:.2f} | "
+                     f"{f'{target_time * 1e3:.1f} ms' if t > 1 else '—'} | "
+                     f"{read * 1e3:.1f} ms{beyond} |")
+
     if not args.skip_dask:
         times = dask_times(cube, (1, 2), max(1, rounds // 2))
         r = times[1] / times[2]
+        lines += ["", "| figure | Python | compared with | ratio | target | |",
+                  "|---|---|---|---|---|---|"]
         lines.append(row(f"Dask {cube}×{cube}×31 cube → L*a*b*, 2 workers vs 1", times[2],
                          times[1], r, "≥ 1.6", r >= 1.6))
-    load = os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")
+    load = os.getloadavg() if hasattr(os, "getloadavg") else (float("nan"),) * 3
     lines.append("")
-    lines.append(f"load average at the end: {load:.1f} on {cores} cores")
+    lines.append(f"load average: {load_at_start:.1f} at the start; at the end {load[0]:.1f} / "
+                 f"{load[1]:.1f} / {load[2]:.1f} (1, 5, 15 min), on {cores} cores")
     print("\n".join(lines))
 
 
