@@ -2,6 +2,9 @@
 and nothing that crashes the interpreter."""
 
 import multiprocessing
+import subprocess
+import sys
+import textwrap
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -99,6 +102,29 @@ def test_overlapping_calls_from_python_threads_give_their_own_numbers(rng):
             assert_same(future.result(), expected_dE)
         for future in lab:
             assert_same(future.result(), expected_lab)
+
+
+def test_threads_the_system_refuses_leave_their_work_to_the_others():
+    # With the address space capped 20 MiB above what the process uses, two 8 MiB thread
+    # stacks can be mapped and the third cannot: the call must still give every value, on the
+    # threads it has, rather than end the interpreter (std::terminate) or fail.
+    script = textwrap.dedent("""
+        import resource
+        import numpy as np
+        import tintrate
+        rng = np.random.default_rng(5)
+        lab1 = rng.uniform(-50, 90, (100003, 3))
+        lab2 = lab1 + rng.normal(0, 2, lab1.shape)
+        expected = tintrate.delta_E(lab1, lab2, threads=1)
+        with open("/proc/self/statm") as f:
+            used = int(f.read().split()[0]) * resource.getpagesize()
+        resource.setrlimit(resource.RLIMIT_AS, (used + (20 << 20), resource.RLIM_INFINITY))
+        got = tintrate.delta_E(lab1, lab2, threads=8)
+        raise SystemExit(0 if np.array_equal(got, expected, equal_nan=True) else 3)
+        """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          timeout=120)
+    assert done.returncode == 0, done.stderr[-2000:]
 
 
 def _child_computes(lab1, lab2, expected):
