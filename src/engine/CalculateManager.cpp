@@ -254,6 +254,7 @@ void CalculateManager::addTristimulus(Side side, int record, int condition, int 
   }
   std::copy(xyz.begin(), xyz.begin() + 3, v.value[side]);
   v.valid[side] = true;
+  m_engine.cache->noteSpaceWritten(c, tintrate::codes::kXyz, side, record);
   flags.setComputed(side);
   flags.setSpaceRecords(std::max(flags.spaceRecords(), record + 1));
   // Spaces derived from the previous XYZ, and every difference, are computed again.

@@ -46,17 +46,46 @@ constexpr int kAngle75 = 75;
 // that keep them.
 int outputCount(const ItemRow& row) { return row.extraStore != Store::kNone ? 4 : 1; }
 
-// Writes one record's outputs of a difference item into its entries.
-void storeOutputs(EngineContext& e, const ItemRow& row, int c, int r, const double* out) {
-  e.cache->values(c, row.code)[r][kSample] = out[0];
-  if (row.extraStore == Store::kSpace) {
-    SpaceValues& v = e.cache->spaces(c, row.extraCode)[r];
-    v.valid[kSample] = out[1] != kInvalidValue;
-    for (int i = 0; i < 3; ++i) v.value[kSample][i] = out[1 + i];
-  } else if (row.extraStore == Store::kValues) {
-    for (int i = 0; i < 3; ++i) e.cache->values(c, row.extraCode + i)[r][kSample] = out[1 + i];
+// The stores a difference item writes its outputs to under one condition: the value store of its
+// code and, for the items that keep further outputs, a space store or three value stores.
+struct OutputStores {
+  ValueTriple* item;
+  SpaceValues* space = nullptr;
+  ValueTriple* values[3] = {nullptr, nullptr, nullptr};
+
+  OutputStores(EngineContext& e, const ItemRow& row, int c) : item(e.cache->values(c, row.code)) {
+    if (row.extraStore == Store::kSpace) space = e.cache->spaces(c, row.extraCode);
+    if (row.extraStore == Store::kValues) {
+      for (int i = 0; i < 3; ++i) values[i] = e.cache->values(c, row.extraCode + i);
+    }
   }
-}
+
+  // Records a write of the item's outputs visits when it gives records 0 .. n - 1 their
+  // values (SpaceCache::beginSpaceWrite).
+  static int beginWrite(EngineContext& e, const ItemRow& row, int c, int n) {
+    int visited = e.cache->beginValueWrite(c, row.code, kSample, n);
+    const auto atLeast = [&visited](int v) { visited = v > visited ? v : visited; };
+    if (row.extraStore == Store::kSpace) {
+      atLeast(e.cache->beginSpaceWrite(c, row.extraCode, kSample, n));
+    }
+    if (row.extraStore == Store::kValues) {
+      for (int i = 0; i < 3; ++i) atLeast(e.cache->beginValueWrite(c, row.extraCode + i, kSample, n));
+    }
+    return visited;
+  }
+
+  // Writes one record's outputs.
+  void store(int r, const double* out) const {
+    item[r][kSample] = out[0];
+    if (space != nullptr) {
+      SpaceValues& v = space[r];
+      v.valid[kSample] = out[1] != kInvalidValue;
+      for (int i = 0; i < 3; ++i) v.value[kSample][i] = out[1 + i];
+    } else if (values[0] != nullptr) {
+      for (int i = 0; i < 3; ++i) values[i][r][kSample] = out[1 + i];
+    }
+  }
+};
 
 // The common rule: results of every record from the item's prerequisite difference, once per
 // data change; invalid for a record whose inputs are not valid or whose formula fails.
@@ -68,20 +97,23 @@ bool computeDifferenceItem(EngineContext& e, const ItemRow& row, int c) {
   }
   static constexpr double kInvalid[4] = {kInvalidValue, kInvalidValue, kInvalidValue,
                                          kInvalidValue};
+  const OutputStores stores(e, row, c);
   return fillEntry(
       e.cache->entry(c, row.code), kDifference, e.bothUsable(c),
       [&] {
-        for (int r = 0; r < kMaxRecords; ++r) storeOutputs(e, row, c, r, kInvalid);
+        const int visited = OutputStores::beginWrite(e, row, c, 0);
+        for (int r = 0; r < visited; ++r) stores.store(r, kInvalid);
       },
       [&] { return computeDifference(e, row.needs, c); },
       [&] {
         const int n = outputCount(row);
-        for (int r = 0; r < kMaxRecords; ++r) {
+        const int visited = OutputStores::beginWrite(e, row, c, e.settings.recordCount);
+        for (int r = 0; r < visited; ++r) {
           double out[4] = {kInvalidValue, kInvalidValue, kInvalidValue, kInvalidValue};
           const DifferenceInputs in{*e.cache, c, r, e.f(), e.settings, e.customisation};
           bool ok = e.recordInCount(r) && row.evaluate(in, out);
           for (int i = 0; i < n && ok; ++i) ok = std::isfinite(out[i]);
-          storeOutputs(e, row, c, r, ok ? out : kInvalid);
+          stores.store(r, ok ? out : kInvalid);
         }
       });
 }
@@ -90,7 +122,10 @@ bool computeDifferenceItem(EngineContext& e, const ItemRow& row, int c) {
 bool computeMetamerismIndex(EngineContext& e, int d) {
   e.prepareItemEntry(d, kMetamerismIndex);
   ValueTriple* results = e.cache->values(d, kMetamerismIndex);
-  const auto invalidate = [&] { fillSide(results, kSample, kInvalidValue); };
+  const auto invalidate = [&] {
+    const int visited = e.cache->beginValueWrite(d, kMetamerismIndex, kSample, 0);
+    for (int r = 0; r < visited; ++r) results[r][kSample] = kInvalidValue;
+  };
   if (d == kFirstCondition) {
     invalidate();
     return false;
@@ -106,9 +141,13 @@ bool computeMetamerismIndex(EngineContext& e, int d) {
                computeSide(e, kTarget, kLab, d);
       },
       [&] {
-        for (int r = 0; r < kMaxRecords; ++r) {
-          const SpaceValues& test = e.cache->spaces(d, kLab)[r];
-          const SpaceValues& reference = e.cache->spaces(kFirstCondition, kLab)[r];
+        const SpaceValues* tests = e.cache->spaces(d, kLab);
+        const SpaceValues* references = e.cache->spaces(kFirstCondition, kLab);
+        const int visited =
+            e.cache->beginValueWrite(d, kMetamerismIndex, kSample, e.settings.recordCount);
+        for (int r = 0; r < visited; ++r) {
+          const SpaceValues& test = tests[r];
+          const SpaceValues& reference = references[r];
           double mi = kInvalidValue;
           const bool ok =
               e.recordInCount(r) && bothSides(test) && bothSides(reference) &&

@@ -25,11 +25,13 @@ SpaceCache::SpaceCache() {
 
 void SpaceCache::storeSpaces(int condition, int spaceSlot) {
   for (SpaceValues& v : m_spaces[condition][spaceSlot]) setInvalid(v);
+  for (std::uint8_t& written : m_spaceWritten[condition][spaceSlot]) written = 0;
   m_spacesStored[condition][spaceSlot] = true;
 }
 
 void SpaceCache::storeValues(int condition, int slot) {
   for (ValueTriple& v : m_values[condition][slot]) v.fill(kInvalidValue);
+  for (std::uint8_t& written : m_valueWritten[condition][slot]) written = 0;
   m_valuesStored[condition][slot] = true;
 }
 
@@ -63,7 +65,9 @@ void SpaceCache::invalidate(Side side) {
   for (int c = 0; c < kConditionCount; ++c) {
     // A store not reached yet holds no valid flag to clear.
     if (!m_spacesStored[c][kXyzSpaceSlot]) continue;
-    for (SpaceValues& v : m_spaces[c][kXyzSpaceSlot]) v.valid[side] = false;
+    // Records from the written count on have a clear flag already.
+    SpaceValues* records = m_spaces[c][kXyzSpaceSlot];
+    for (int r = 0; r < m_spaceWritten[c][kXyzSpaceSlot][side]; ++r) records[r].valid[side] = false;
   }
 }
 

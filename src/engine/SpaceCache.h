@@ -167,6 +167,28 @@ class SpaceCache {
     return s == kNoSlot ? kSpaceSlotCount : s;
   }
 
+  /// The records a writer of one side of a store visits. It is about to give records 0 .. n - 1
+  /// of `side` their values and sets every further record it visits invalid. Returns n, or more
+  /// while records from n on may still hold values of an earlier write (a larger record count);
+  /// afterwards the side counts n records written. Every record from a side's written count on
+  /// holds the invalid value (with a clear valid flag), so a fill visits the records in use, not
+  /// all kMaxRecords, and a record raised into the count later still reads invalid.
+  int beginSpaceWrite(int condition, int code, int side, int n) {
+    const int s = spaceStoreSlot(code);
+    if (!m_spacesStored[condition][s]) storeSpaces(condition, s);
+    return beginWrite(m_spaceWritten[condition][s][side], n);
+  }
+  int beginValueWrite(int condition, int code, int side, int n) {
+    const int s = entrySlot(code);
+    if (!m_valuesStored[condition][s]) storeValues(condition, s);
+    return beginWrite(m_valueWritten[condition][s][side], n);
+  }
+  /// One record of a space store given a value outside a fill (an entered XYZ).
+  void noteSpaceWritten(int condition, int code, int side, int record) {
+    std::uint8_t& written = m_spaceWritten[condition][spaceStoreSlot(code)][side];
+    if (record >= written) written = static_cast<std::uint8_t>(record + 1);
+  }
+
   /// New data for one specimen: in every entry that side and the difference are no longer
   /// computed; the XYZ records of that side lose their valid flags. Constant time: the side's
   /// generation and the difference's move on.
@@ -185,6 +207,11 @@ class SpaceCache {
   /// Fill one space store or value store (dense slot) with the invalid value and mark it stored.
   void storeSpaces(int condition, int spaceSlot);
   void storeValues(int condition, int slot);
+  static int beginWrite(std::uint8_t& written, int n) {
+    const int visited = n > written ? n : written;
+    written = static_cast<std::uint8_t>(n);
+    return visited;
+  }
 
   // One spare entry at the end of each table (see flags()). The flags and the stored marks are
   // written by the constructor; m_spaces and m_values are written one store at a time, the first
@@ -194,6 +221,10 @@ class SpaceCache {
   std::uint32_t m_generation[3] = {1, 1, 1};
   bool m_spacesStored[kConditionCount][kSpaceSlotCount + 1];
   bool m_valuesStored[kConditionCount][kSlotCount + 1];
+  /// Per store and side: the records that may hold something other than the invalid value (see
+  /// beginSpaceWrite); set to 0 when the store is filled with the invalid value.
+  std::uint8_t m_spaceWritten[kConditionCount][kSpaceSlotCount + 1][3];
+  std::uint8_t m_valueWritten[kConditionCount][kSlotCount + 1][3];
   SpaceValues m_spaces[kConditionCount][kSpaceSlotCount + 1][kMaxRecords];
   ValueTriple m_values[kConditionCount][kSlotCount + 1][kMaxRecords];
 };

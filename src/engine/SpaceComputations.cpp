@@ -40,12 +40,18 @@ bool usableResult(int code, const double* v) {
   return isValid(v[0]) && isValid(v[1]);
 }
 
-// Sets one side of every record invalid.
-void invalidateSide(SpaceValues* records, Side side) {
-  for (int r = 0; r < kMaxRecords; ++r) {
+// Sets one side of every record invalid: the first `written` records (the others are).
+void invalidateSide(SpaceValues* records, Side side, int written) {
+  for (int r = 0; r < written; ++r) {
     if (side != kDifference) records[r].valid[side] = false;
     setInvalidTriple(records[r].value[side]);
   }
+}
+
+// The records a fill of one side of a space visits: those in the record count, and any beyond it
+// that an earlier fill left with values (see SpaceCache::beginSpaceWrite).
+int beginSideWrite(EngineContext& e, int condition, int code, int side) {
+  return e.cache->beginSpaceWrite(condition, code, side, e.settings.recordCount);
 }
 
 // The space a derived space is computed from.
@@ -89,10 +95,11 @@ bool computeXyz(EngineContext& e, Side side, int condition) {
   SpaceValues* records = e.cache->spaces(condition, kXyz);
   return fillEntry(
       e.cache->entry(condition, kXyz), side, specimen.holdsRecords() && specimen.usable(condition),
-      [&] { invalidateSide(records, side); },
+      [&] { invalidateSide(records, side, e.cache->beginSpaceWrite(condition, kXyz, side, 0)); },
       [&] {
         const auto& table = e.settings.condition[condition].weights;
-        for (int r = 0; r < kMaxRecords; ++r) {
+        const int visited = beginSideWrite(e, condition, kXyz, side);
+        for (int r = 0; r < visited; ++r) {
           SpaceValues& v = records[r];
           const double* refl = e.recordInCount(r) ? specimen.reflectance(r) : nullptr;
           double xyz[3];
@@ -147,10 +154,12 @@ bool computeDerived(EngineContext& e, Side side, int code, int condition) {
   const int base = baseSpace(code);
   return fillEntry(
       e.cache->entry(condition, code), side, specimen.holdsRecords() && specimen.usable(condition),
-      [&] { invalidateSide(records, side); }, [&] { return computeSide(e, side, base, condition); },
+      [&] { invalidateSide(records, side, e.cache->beginSpaceWrite(condition, code, side, 0)); },
+      [&] { return computeSide(e, side, base, condition); },
       [&] {
         const SpaceValues* baseRecords = e.cache->spaces(condition, base);
-        for (int r = 0; r < kMaxRecords; ++r) {
+        const int visited = beginSideWrite(e, condition, code, side);
+        for (int r = 0; r < visited; ++r) {
           SpaceValues& v = records[r];
           double out[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
           const bool ok =
@@ -192,7 +201,10 @@ bool computeColourAssessment(EngineContext& e, int code, int condition) {
   SpaceValues* records = e.cache->spaces(condition, code);
   return fillEntry(
       e.cache->entry(condition, code), kDifference, e.bothUsable(condition),
-      [&] { invalidateSide(records, kDifference); },
+      [&] {
+        invalidateSide(records, kDifference,
+                       e.cache->beginSpaceWrite(condition, code, kDifference, 0));
+      },
       [&] {
         return code == kAssessmentLCh ? computeDifference(e, kLCh, condition)
                                       : computeSide(e, kTarget, kLCh, condition) &&
@@ -201,7 +213,8 @@ bool computeColourAssessment(EngineContext& e, int code, int condition) {
       [&] {
         const SpaceValues* lch = e.cache->spaces(condition, kLCh);
         const SpaceValues* lab = e.cache->spaces(condition, kLab);
-        for (int r = 0; r < kMaxRecords; ++r) {
+        const int visited = beginSideWrite(e, condition, code, kDifference);
+        for (int r = 0; r < visited; ++r) {
           double* out = records[r].value[kDifference];
           setInvalidTriple(out);
           if (!e.recordInCount(r)) continue;
@@ -246,7 +259,11 @@ bool computeDifference(EngineContext& e, int code, int condition) {
   SpaceValues* records = e.cache->spaces(condition, code);
   EntryState entry = e.cache->entry(condition, code);
   return fillEntry(
-      entry, kDifference, e.bothUsable(condition), [&] { invalidateSide(records, kDifference); },
+      entry, kDifference, e.bothUsable(condition),
+      [&] {
+        invalidateSide(records, kDifference,
+                       e.cache->beginSpaceWrite(condition, code, kDifference, 0));
+      },
       [&] {
         return computeSide(e, kSample, code, condition) &&
                computeSide(e, kTarget, code, condition) &&
@@ -255,7 +272,8 @@ bool computeDifference(EngineContext& e, int code, int condition) {
       [&] {
         const SpaceValues* labRecords = e.cache->spaces(condition, kLab);
         const bool sidesComputed = entry.computed(kSample) && entry.computed(kTarget);
-        for (int r = 0; r < kMaxRecords; ++r) {
+        const int visited = beginSideWrite(e, condition, code, kDifference);
+        for (int r = 0; r < visited; ++r) {
           SpaceValues& v = records[r];
           double d[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
           const bool valid = sidesComputed && e.recordInCount(r) && v.valid[kTarget] &&

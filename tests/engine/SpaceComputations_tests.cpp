@@ -14,6 +14,7 @@ using enginetest::qcSpectrum;
 using enginetest::select;
 using enginetest::spectrum;
 using tintrate::kInvalidValue;
+using tintrate::kUnsetValue;
 using tintrate::engine::kSample;
 using tintrate::engine::kTarget;
 
@@ -249,6 +250,52 @@ TEST(SpaceCacheTest, RecordsOutsideTheRecordCountReadInvalid) {
   }
   m->updateColorSpaceList(BANK_DEFAULT, 6);  // beyond the parameter tables: ignored
   EXPECT_EQ(m->settings().recordCount, 2);
+}
+
+// A fill visits the records in use and those an earlier fill left with values; a record computed
+// under a larger count, then left out of a smaller one, must not come back when the count is
+// raised again without new data.
+TEST(SpaceCacheTest, RecordsOfALargerEarlierCountReadInvalidAfterAFillWithASmallerOne) {
+  struct Case {
+    int id;
+    bool target;
+  };
+  const Case kCases[] = {
+      {11001, false}, {11001, true},  {11101, false}, {11101, true}, {11202, false},
+      {21301, false}, {-11101, false}, {-11202, false}, {-11651, false}, {-11661, false},
+      {-16000, false}, {-16001, false}, {-16151, false}, {-16003, false}, {-16253, false},
+      {-16006, false}, {-16102, false}, {22100, false},  {32100, false},
+  };
+  Engine m;
+  qcSetup(*m);  // two records on both sides
+  for (const Case& c : kCases) {
+    ASSERT_NE(item(*m, c.target, 1, c.id), kInvalidValue) << c.id;
+    ASSERT_NE(item(*m, c.target, 1, c.id), kUnsetValue) << c.id;
+  }
+  // New data with one record in the count: every item is filled again under count 1.
+  m->setSpecimenData(kSample, 1, 10, 360, 780, 0, qcSpectrum(false, 1), 0, nullptr);
+  m->setSpecimenData(kTarget, 1, 10, 360, 780, 0, qcSpectrum(true, 1), 0, nullptr);
+  for (const Case& c : kCases) {
+    EXPECT_NE(item(*m, c.target, 0, c.id), kInvalidValue) << c.id;
+    EXPECT_EQ(item(*m, c.target, 1, c.id), kInvalidValue) << c.id;
+  }
+  m->updateColorSpaceList(BANK_DEFAULT, 2);  // raised without new data
+  for (const Case& c : kCases) {
+    EXPECT_EQ(item(*m, c.target, 1, c.id), kInvalidValue) << c.id;
+  }
+}
+
+// XYZ entered for a record outside the count are values of the store as well: a later fill of
+// spectra clears them.
+TEST(SpaceCacheTest, EnteredXyzOutsideTheCountDoNotOutliveTheNextSpectralFill) {
+  Engine m;
+  select(*m, 2, {4});
+  m->addSampleData(3, 1, 2, 4, 0, {41.0, 43.0, 47.0});  // record 3, the count is 2
+  m->setSpecimenData(kSample, 1, 10, 360, 780, 0, qcSpectrum(false, 0), 0, nullptr);
+  EXPECT_NE(item(*m, false, 0, 11001), kInvalidValue);
+  m->updateColorSpaceList(BANK_DEFAULT, 5);  // raised without new data
+  EXPECT_EQ(item(*m, false, 3, 11001), kInvalidValue);
+  EXPECT_EQ(item(*m, false, 3, 11101), kInvalidValue);
 }
 
 TEST(SpaceCacheTest, Spectra401GiveInvalidOnEvery43PointPath) {
