@@ -58,8 +58,8 @@ class CalculateManager {
   /// The decoded ids of the paired requests, kept by position (see Dispatcher.h).
   tintrate::engine::RequestPlan& requestPlan() { return m_plan; }
   /// calculateItemPair for an id decoded before.
-  void calculatePlannedPair(int isTarget, const tintrate::engine::PlannedItem& item,
-                            double* value0, double* value1) {
+  void calculatePlannedPair(int isTarget, const tintrate::engine::PlannedItem& item, double* value0,
+                            double* value1) {
     tintrate::engine::calculatePlannedPair(m_engine, item, isTarget, value0, value1);
   }
 

@@ -6,8 +6,8 @@
 // its id vector (RequestPlan) and decodes again only a position whose id changed.
 #pragma once
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/EngineContext.h"

@@ -50,8 +50,6 @@ inline const RowSlots& rowSlots(const ItemRow& row) {
 }
 
 /// The row of the difference item that writes the entry of `row` (the row itself for an item).
-inline const ItemRow& itemRowOf(const ItemRow& row) {
-  return table::kRows[rowSlots(row).itemRow];
-}
+inline const ItemRow& itemRowOf(const ItemRow& row) { return table::kRows[rowSlots(row).itemRow]; }
 
 }  // namespace tintrate::engine

@@ -138,9 +138,7 @@ class SpaceCache {
   /// nothing (slotOf or spaceSlotOf is kNoSlot) reaches a spare entry that nothing reads. A store
   /// reached for the first time is filled with the invalid value (both valid flags clear).
   EntryState entry(int condition, int code) { return entryAt(condition, entrySlot(code)); }
-  SpaceValues* spaces(int condition, int code) {
-    return spacesAt(condition, spaceStoreSlot(code));
-  }
+  SpaceValues* spaces(int condition, int code) { return spacesAt(condition, spaceStoreSlot(code)); }
   ValueTriple* values(int condition, int code) { return valuesAt(condition, entrySlot(code)); }
 
   /// entry(), spaces() and values() of a code whose slot was found before: `slot` is

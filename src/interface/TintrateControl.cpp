@@ -90,7 +90,8 @@ bool TintrateControl::tintrate(const int& isTarget, std::vector<ItemValue>& item
 
 bool TintrateControl::tintrate(const int& isTarget, std::vector<ItemValue>& items0,
                                std::vector<ItemValue>& items1) {
-  // The sizes and elements are read once: the calculation writes values only, never the vectors.
+  // The sizes and the storage are read once: the calculation writes values only, never the
+  // vectors.
   const std::size_t count0 = items0.size();
   const std::size_t count1 = items1.size();
   ItemValue* const first0 = items0.data();

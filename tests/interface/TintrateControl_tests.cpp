@@ -87,7 +87,7 @@ TEST(TintrateControlTest, ThirdOverloadNeverWritesBeyondSecondVector) {
 // overload gives for its id, and an id that names nothing is left unset.
 TEST(TintrateControlTest, PairedRequestFollowsChangingIdVectors) {
   TintrateControl* control = qcControl();
-  const std::vector<int> base = {11101, 11102, -11101, 21202, -21203, 11301, 450,    12201,
+  const std::vector<int> base = {11101, 11102,  -11101, 21202,  -21203, 11301, 450,    12201,
                                  11701, -16000, -16003, -16251, -16151, 22100, -14005, 11001};
   std::vector<int> reversed(base.rbegin(), base.rend());
   std::vector<int> holes = base;
@@ -100,8 +100,9 @@ TEST(TintrateControlTest, PairedRequestFollowsChangingIdVectors) {
   }
   const std::vector<int> longReversed(longRequest.rbegin(), longRequest.rend());
   const std::vector<std::vector<int>> requests = {
-      base,        base,         reversed, {base.begin(), base.begin() + 5}, holes, base,
-      {-16003},    longRequest,  longReversed, longRequest, reversed};
+      base,         base,        reversed, {base.begin(), base.begin() + 5},
+      holes,        base,        {-16003}, longRequest,
+      longReversed, longRequest, reversed};
   for (const int isTarget : {0, 1}) {
     for (std::size_t n = 0; n < requests.size(); ++n) {
       const std::vector<int>& ids = requests[n];
