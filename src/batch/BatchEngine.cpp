@@ -47,8 +47,8 @@ BatchEngine::BatchEngine(const BatchSettings& settings, const BatchReference& re
           std::make_unique<CalculateManager>(reference.customisation, reference.userIlluminants)),
       m_items(settings.items),
       m_observer(settings.observer) {
-  m_passedOn.reserve(m_items.size());
-  for (const int id : m_items) m_passedOn.push_back(isPassedOn(id) ? 1 : 0);
+  m_plan.reserve(m_items.size());
+  for (const int id : m_items) m_plan.push_back(engine::planItem(isPassedOn(id) ? id : 0));
   std::vector<int> illuminants(
       settings.illuminants.begin(),
       settings.illuminants.begin() +
@@ -84,10 +84,9 @@ void BatchEngine::enter(bool target, InputKind kind, const double* values) {
 
 void BatchEngine::ask(bool target, double* results) {
   const int isTarget = target ? 1 : 0;
-  for (std::size_t i = 0; i < m_items.size(); ++i) {
-    const int id = m_items[i];
+  for (std::size_t i = 0; i < m_plan.size(); ++i) {
     double value = kUnsetValue;
-    if (m_passedOn[i] != 0) m_manager->calculateItem(isTarget, 0, id, &value);
+    m_manager->calculatePlannedPair(isTarget, m_plan[i], &value, nullptr);
     // An id that names nothing leaves the value unset: it cannot be computed.
     results[i] = value == kUnsetValue ? kInvalidValue : value;
   }

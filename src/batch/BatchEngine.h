@@ -8,6 +8,7 @@
 
 #include "batch/BatchReference.h"
 #include "engine/CalculateManager.h"
+#include "engine/Dispatcher.h"
 #include "tintrate/BatchComparison.h"
 
 namespace tintrate::batch {
@@ -40,7 +41,9 @@ class BatchEngine {
 
   std::unique_ptr<CalculateManager> m_manager;
   std::vector<int> m_items;
-  std::vector<unsigned char> m_passedOn;  // per item: whether the facade passes its id on
+  // Per item: its id decoded once, or the plan of an id that names nothing where the facade does
+  // not pass the id on.
+  std::vector<engine::PlannedItem> m_plan;
   int m_observer = 0;
   int m_firstIlluminant = 0;
   InputKind m_standardKind = InputKind::kSpectrum;

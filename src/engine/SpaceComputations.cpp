@@ -54,6 +54,12 @@ int beginSideWrite(EngineContext& e, int condition, int code, int side) {
   return e.cache->beginSpaceWrite(condition, code, side, e.settings.recordCount);
 }
 
+// One side of a space is current for usable data: its fill would change nothing, so the caller
+// returns at once. (A side is computed only after its entry was prepared and its store filled.)
+bool upToDate(EngineContext& e, int condition, int code, int side, bool usable) {
+  return isCurrent(e.cache->entry(condition, code), side, usable);
+}
+
 // The space a derived space is computed from.
 int baseSpace(int code) {
   switch (code) {
@@ -90,11 +96,13 @@ bool hasSideOperations(int code) {
 // XYZ of each valid data record with the condition's weighting table. XYZ entered as
 // tristimulus values set the computed flag at entry and are never integrated.
 bool computeXyz(EngineContext& e, Side side, int condition) {
-  e.prepareSpaceEntry(condition, kXyz);
   const SpecimenStore& specimen = e.specimens[side];
+  const bool usable = specimen.holdsRecords() && specimen.usable(condition);
+  if (upToDate(e, condition, kXyz, side, usable)) return true;
+  e.prepareSpaceEntry(condition, kXyz);
   SpaceValues* records = e.cache->spaces(condition, kXyz);
   return fillEntry(
-      e.cache->entry(condition, kXyz), side, specimen.holdsRecords() && specimen.usable(condition),
+      e.cache->entry(condition, kXyz), side, usable,
       [&] { invalidateSide(records, side, e.cache->beginSpaceWrite(condition, kXyz, side, 0)); },
       [&] {
         const auto& table = e.settings.condition[condition].weights;
@@ -148,12 +156,14 @@ short runSpaceRoutine(EngineContext& e, int code, int condition, const double* b
 // A space derived from its base space, record by record; a record is valid only when its base
 // record is valid and the routine succeeds with a finite result.
 bool computeDerived(EngineContext& e, Side side, int code, int condition) {
-  e.prepareSpaceEntry(condition, code);
   const SpecimenStore& specimen = e.specimens[side];
+  const bool usable = specimen.holdsRecords() && specimen.usable(condition);
+  if (upToDate(e, condition, code, side, usable)) return true;
+  e.prepareSpaceEntry(condition, code);
   SpaceValues* records = e.cache->spaces(condition, code);
   const int base = baseSpace(code);
   return fillEntry(
-      e.cache->entry(condition, code), side, specimen.holdsRecords() && specimen.usable(condition),
+      e.cache->entry(condition, code), side, usable,
       [&] { invalidateSide(records, side, e.cache->beginSpaceWrite(condition, code, side, 0)); },
       [&] { return computeSide(e, side, base, condition); },
       [&] {
@@ -197,6 +207,7 @@ bool differenceOfRecord(EngineContext& e, int code, SpaceValues& v, const SpaceV
 // Colour assessments: three values from the L*C*h records (1650) or two from the target's L*C*h,
 // the target's L*a*b* and the L*a*b* difference (1660), kept in the difference slot.
 bool computeColourAssessment(EngineContext& e, int code, int condition) {
+  if (upToDate(e, condition, code, kDifference, e.bothUsable(condition))) return true;
   e.prepareSpaceEntry(condition, code);
   SpaceValues* records = e.cache->spaces(condition, code);
   return fillEntry(
@@ -255,6 +266,7 @@ bool computeDifference(EngineContext& e, int code, int condition) {
   }
   // The colour temperature has no difference.
   if (!hasSideOperations(code) || code == kColourTemperature) return false;
+  if (upToDate(e, condition, code, kDifference, e.bothUsable(condition))) return true;
   e.prepareSpaceEntry(condition, code);
   SpaceValues* records = e.cache->spaces(condition, code);
   EntryState entry = e.cache->entry(condition, code);

@@ -17,6 +17,11 @@ int gridIndex(int wavelength) { return (wavelength - kGridFirstWavelength) / kGr
 bool resampleOntoGrid(const double* values, std::size_t count, int pitch, int start, int end,
                       double grid[kGridPoints]) {
   if (pitch != kGridPitch || count == 0) return false;
+  if (start == kGridFirstWavelength && end == kGridLastWavelength && count >= kGridPoints) {
+    // The grid itself (the general walk below writes the same values).
+    for (int k = 0; k < kGridPoints; ++k) grid[k] = values[k] * kReflectanceScale;
+    return true;
+  }
   bool written[kGridPoints] = {};
   // Wavelengths are kept in 64 bits so that no length of input can overflow them.
   long long w = start;
@@ -47,9 +52,16 @@ bool resampleOntoGrid(const double* values, std::size_t count, int pitch, int st
 
 void SpecimenStore::clear() {
   // Records are written through touch() only, so a record not marked present still holds its
-  // default content: only the present ones are reset (a record is 3.5 KB).
+  // default flags and tag: only the present ones are reset. Their value arrays (3.5 KB) are
+  // left as they are: they are read only through reflectance(), which offers them only when
+  // the last add of a valid record wrote all 43 values.
   for (int r = 0; r < kMaxRecords; ++r) {
-    if ((m_presentMask & (1u << r)) != 0) m_records[r] = DataRecord{};
+    if ((m_presentMask & (1u << r)) == 0) continue;
+    DataRecord& record = m_records[r];
+    record.present = false;
+    record.valid = false;
+    record.reflectanceComplete = false;
+    record.tag = 0;
   }
   m_presentMask = 0;
   m_heldCount = 0;

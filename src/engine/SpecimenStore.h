@@ -17,7 +17,9 @@ struct DataRecord {
   /// Every one of the 43 grid values was written by the last spectral add of this record.
   bool reflectanceComplete = false;
   int tag = 0;                            ///< the host's record tag
-  double reflectance[kGridPoints] = {};   ///< 360..780 nm at 10 nm, unit 0.001 %
+  /// 360..780 nm at 10 nm, unit 0.001 %; a value of the record only while it is valid and
+  /// complete (SpecimenStore::reflectance), earlier content otherwise (clear() keeps it).
+  double reflectance[kGridPoints] = {};
   double spectrum[kSpectrumPoints] = {};  ///< a data-kind-3 spectrum, unchanged
 };
 
