@@ -461,12 +461,17 @@ class Pipeline {
     }
     const std::size_t n = job.block.count;
     if (m_options.summary) {
-      for (std::size_t r = 0; r < n; ++r) {
-        const double* values = job.results.data() + r * m_width;
-        for (std::size_t i = 0; i < m_columns; ++i) {
-          m_control.addData(kStatisticsSet, m_setup.items[i], values[i],
-                            m_criterion.judgement(i, values[i]));
+      // Column by column: each item's values go in sample order, one record look-up a block.
+      m_column.resize(n);
+      m_judgements.resize(n);
+      for (std::size_t i = 0; i < m_columns; ++i) {
+        const double* values = job.results.data() + i;
+        for (std::size_t r = 0; r < n; ++r) {
+          m_column[r] = values[r * m_width];
+          m_judgements[r] = m_criterion.judgement(i, m_column[r]);
         }
+        m_control.addDataBlock(kStatisticsSet, m_setup.items[i], m_column.data(),
+                               m_judgements.data(), n);
       }
     }
     for (std::size_t r = 0; r < n; ++r) {
@@ -496,6 +501,8 @@ class Pipeline {
   bool m_spectral;
   std::vector<std::unique_ptr<BatchComparison>> m_batches;  // one per worker
   std::vector<double> m_standard;
+  std::vector<double> m_column;  // one item's values of a block, for the statistics
+  std::vector<int> m_judgements;
   std::size_t m_current = 0;  // the source being read
   std::size_t m_next = 0;     // sample number of the next specimen read
   std::uint64_t m_totalBytes = 0;

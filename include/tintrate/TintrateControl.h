@@ -3,6 +3,7 @@
 // markers are declared in tintrate/ItemTypes.h.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,11 @@ class TINTRATE_API TintrateControl {
   void clearAverageData();
   /// judgement: 0 pass, 1 fail, 2 pass without refreshing the percentage, other: not judged.
   void addData(const int& set, const int& id, const double& value, const int& judgement);
+  /// Adds `count` values of one item id in the order given, judgements[i] for values[i] (null:
+  /// none judged): the same statistics as addData called for each value in turn, at a fraction
+  /// of the cost (one look-up of the record per call).
+  void addDataBlock(const int& set, const int& id, const double* values, const int* judgements,
+                    std::size_t count);
   bool IsStatistics(int id, int set);
   int getMax(const int& set, const int& id, double& result);
   int getMin(const int& set, const int& id, double& result);

@@ -330,6 +330,10 @@ void TintrateControl::addData(const int& set, const int& id, const double& value
                               const int& judgement) {
   m_statistics->addData(set, id, value, judgement);
 }
+void TintrateControl::addDataBlock(const int& set, const int& id, const double* values,
+                                   const int* judgements, std::size_t count) {
+  m_statistics->addDataBlock(set, id, values, judgements, count);
+}
 bool TintrateControl::IsStatistics(int id, int set) { return m_statistics->IsStatistics(id, set); }
 int TintrateControl::getMax(const int& set, const int& id, double& result) {
   return m_statistics->getMax(set, id, result);

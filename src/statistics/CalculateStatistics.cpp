@@ -117,47 +117,70 @@ void CalculateStatistics::clearAverageData() {
 
 void CalculateStatistics::addData(const int& set, const int& id, const double& value,
                                   const int& judgement) {
-  if (!isValidSet(set) || value == kInvalidValue || !std::isfinite(value)) return;
-  StatisticsRecord& r = record(set, id, true);
-  if (r.count == 0) {
-    r.count = 1;
-    r.lastValue = value;
-    r.values.push_back(value);
-    r.average = value;
-    r.scaledSum = value * kSumScale;
-    r.variance = 0.0;
-    r.sumOfSquaredDeviations = 0.0;
-    r.standardDeviation = 0.0;
-    r.minimum = r.maximum = value;
-    r.range = 0.0;
-    r.nonUniformity = kInvalidValue;
-    if (isPass(judgement)) {
-      r.okCount = 1;
-      r.okPercent = 100.0;
-    } else if (judgement == kJudgedFail) {
-      r.okCount = 0;
-      r.okPercent = 0.0;
-    } else {
-      r.okCount = -1;
-      r.okPercent = kInvalidValue;
+  addDataBlock(set, id, &value, &judgement, 1);
+}
+
+// Each value updates the count, the kept values, the pass count, the extremes and the running
+// sum; the figures derived from them (mean, percentage, non-uniformity, range) depend on the
+// final state only and are computed once at the end, as the last of a run of single adds leaves
+// them. The percentage is the one of the last value that refreshes it.
+void CalculateStatistics::addDataBlock(const int& set, const int& id, const double* values,
+                                       const int* judgements, std::size_t count) {
+  if (!isValidSet(set)) return;
+  constexpr int kNotJudged = -1;
+  StatisticsRecord* r = nullptr;
+  bool accumulated = false;  // a value was added to a record already holding one
+  int okAtRefresh = -1;      // okCount and count at the last refresh of the percentage
+  int countAtRefresh = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double value = values[i];
+    const int judgement = judgements != nullptr ? judgements[i] : kNotJudged;
+    if (value == kInvalidValue || !std::isfinite(value)) continue;
+    if (r == nullptr) r = &record(set, id, true);
+    if (r->count == 0) {
+      r->count = 1;
+      r->lastValue = value;
+      r->values.push_back(value);
+      r->average = value;
+      r->scaledSum = value * kSumScale;
+      r->variance = 0.0;
+      r->sumOfSquaredDeviations = 0.0;
+      r->standardDeviation = 0.0;
+      r->minimum = r->maximum = value;
+      r->range = 0.0;
+      r->nonUniformity = kInvalidValue;
+      if (isPass(judgement)) {
+        r->okCount = 1;
+        r->okPercent = 100.0;
+      } else if (judgement == kJudgedFail) {
+        r->okCount = 0;
+        r->okPercent = 0.0;
+      } else {
+        r->okCount = -1;
+        r->okPercent = kInvalidValue;
+      }
+      continue;
     }
-    return;
+    accumulated = true;
+    ++r->count;
+    r->lastValue = value;
+    r->values.push_back(value);
+    // okCount -1 stands for "no judgement yet": the first judged value starts the count at 0.
+    if (isJudged(judgement) && r->okCount < 0) r->okCount = 0;
+    if (isPass(judgement)) ++r->okCount;
+    if (value > r->maximum) r->maximum = value;
+    if (value < r->minimum) r->minimum = value;
+    r->scaledSum += value * kSumScale;
+    if (judgement != kJudgedPassKeepPercent && r->okCount >= 0) {
+      okAtRefresh = r->okCount;
+      countAtRefresh = r->count;
+    }
   }
-  ++r.count;
-  r.lastValue = value;
-  r.values.push_back(value);
-  // okCount -1 stands for "no judgement yet": the first judged value starts the count at 0.
-  if (isJudged(judgement) && r.okCount < 0) r.okCount = 0;
-  if (isPass(judgement)) ++r.okCount;
-  if (value > r.maximum) r.maximum = value;
-  if (value < r.minimum) r.minimum = value;
-  r.scaledSum += value * kSumScale;
-  r.average = meanOf(r);
-  if (judgement != kJudgedPassKeepPercent && r.okCount >= 0) {
-    r.okPercent = static_cast<double>(r.okCount) / r.count * 100.0;
-  }
-  r.nonUniformity = nonUniformityOf(r);
-  r.range = finiteOrInvalid(r.maximum - r.minimum);
+  if (!accumulated) return;
+  r->average = meanOf(*r);
+  if (okAtRefresh >= 0) r->okPercent = static_cast<double>(okAtRefresh) / countAtRefresh * 100.0;
+  r->nonUniformity = nonUniformityOf(*r);
+  r->range = finiteOrInvalid(r->maximum - r->minimum);
 }
 
 bool CalculateStatistics::IsStatistics(int id, int set) {

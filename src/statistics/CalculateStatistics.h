@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <map>
 #include <vector>
 
@@ -57,6 +58,10 @@ class CalculateStatistics {
   void clearAverageData();
   /// Adds one value; kInvalidValue and non-finite values are dropped and create nothing.
   void addData(const int& set, const int& id, const double& value, const int& judgement);
+  /// Adds `count` values of one item id in the order given, with judgements[i] for values[i]
+  /// (null: none judged); the statistics are those of addData called for each value in turn.
+  void addDataBlock(const int& set, const int& id, const double* values, const int* judgements,
+                    std::size_t count);
   /// Whether statistics are kept for this item id in this set.
   bool IsStatistics(int id, int set);
   /// The getters return the count (getMax .. get3StdDiv) or 1 (getNGCount, getOKPercent,

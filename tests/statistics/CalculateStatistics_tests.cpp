@@ -438,4 +438,105 @@ TEST(CalculateStatisticsTest, Clearing) {
   }
 }
 
+// A block of values gives every statistic of the same values added one by one, bit for bit,
+// however the sequence is cut into blocks: invalid and non-finite values among them, every
+// judgement code, a record a getter created before, and sums beyond the double range.
+TEST(CalculateStatisticsTest, BlockOfValuesGivesTheStatisticsOfSingleAdds) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, int>> added;  // value, judgement
+    bool createdByGetter;                      // getMax touched the record first
+  };
+  std::vector<std::pair<double, int>> mixed;
+  unsigned state = 12345u;
+  const auto next = [&state] { return state = state * 1103515245u + 12345u; };
+  for (int i = 0; i < 300; ++i) {
+    const unsigned pick = next() % 20;
+    const double value = pick == 0   ? kInvalidValue
+                         : pick == 1 ? std::nan("")
+                         : pick == 2 ? -INFINITY
+                                     : static_cast<double>(next() % 20000) / 97.0 - 80.0;
+    const int judgements[] = {0, 1, 2, kNotJudged, -1};
+    mixed.emplace_back(value, judgements[next() % 5]);
+  }
+  const Case kCases[] = {
+      {"mixed values and judgements", mixed, false},
+      {"mixed, record created by a getter", mixed, true},
+      {"unjudged, then judged", {{3, kNotJudged}, {4, kNotJudged}, {5, 2}, {6, 1}, {2, 0}}, false},
+      {"keep-percent last", {{3, 0}, {4, 1}, {5, 2}, {6, 2}}, false},
+      {"invalid first", {{kInvalidValue, 0}, {INFINITY, 1}, {5, 1}, {6, 0}}, true},
+      {"only invalid", {{kInvalidValue, 0}, {std::nan(""), 1}}, false},
+      {"running sum beyond the double range",
+       {{1.7e308, 0}, {1.7e308, 0}, {1.7e308, 1}, {-1.5e308, 0}, {1.7e308, 0}},
+       false},
+  };
+  using Getter = int (CalculateStatistics::*)(const int&, const int&, double&);
+  const std::pair<const char*, Getter> kGetters[] = {
+      {"max", &CalculateStatistics::getMax},
+      {"min", &CalculateStatistics::getMin},
+      {"range", &CalculateStatistics::getRange},
+      {"average", &CalculateStatistics::getAverage},
+      {"variance", &CalculateStatistics::getVariance},
+      {"standard deviation", &CalculateStatistics::getStdDiv},
+      {"NG count", &CalculateStatistics::getNGCount},
+      {"OK percent", &CalculateStatistics::getOKPercent},
+      {"non-uniformity", &CalculateStatistics::getNonUniformity},
+  };
+  for (const Case& c : kCases) {
+    std::vector<double> values;
+    std::vector<int> judgements;
+    for (const auto& [value, judgement] : c.added) {
+      values.push_back(value);
+      judgements.push_back(judgement);
+    }
+    for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{7}, values.size()}) {
+      CalculateStatistics single, blocks;
+      for (CalculateStatistics* s : {&single, &blocks}) {
+        if (!c.createdByGetter) continue;
+        double r = 0.0;
+        s->getMax(2, kId, r);
+      }
+      for (const auto& [value, judgement] : c.added) single.addData(2, kId, value, judgement);
+      for (std::size_t at = 0; at < values.size(); at += block) {
+        blocks.addDataBlock(2, kId, values.data() + at, judgements.data() + at,
+                            std::min(block, values.size() - at));
+      }
+      for (const bool sample : {true, false}) {
+        single.setCalculateStyle(2, sample);
+        blocks.setCalculateStyle(2, sample);
+        for (const auto& [what, getter] : kGetters) {
+          double expected = 0.0, actual = 0.0;
+          EXPECT_EQ((blocks.*getter)(2, kId, actual), (single.*getter)(2, kId, expected))
+              << c.name << ", blocks of " << block << ": " << what;
+          EXPECT_EQ(actual, expected) << c.name << ", blocks of " << block << ": " << what;
+        }
+      }
+    }
+  }
+}
+
+// Without judgements a block counts as unjudged values; a block that adds nothing creates no
+// record, so it leaves the set's variance style as it is.
+TEST(CalculateStatisticsTest, BlockWithoutJudgementsOrValidValues) {
+  const double values[] = {50.0, 52.0, 57.0};
+  CalculateStatistics stats;
+  stats.addDataBlock(1, kId, values, nullptr, 3);
+  double r = 0.0;
+  EXPECT_EQ(stats.getOKPercent(1, kId, r), 1);
+  EXPECT_EQ(r, kInvalidValue);
+  EXPECT_EQ(stats.getNGCount(1, kId, r), 1);
+  EXPECT_EQ(r, kInvalidValue);
+  EXPECT_EQ(stats.getAverage(1, kId, r), 3);
+  EXPECT_NEAR(r, 53.0, kTolerance);
+
+  stats.setCalculateStyle(1, false);
+  const double invalid[] = {kInvalidValue, std::nan("")};
+  const int passed[] = {0, 0};
+  stats.addDataBlock(1, 11102, invalid, passed, 2);
+  stats.addDataBlock(11, 11103, values, passed, 2);  // no such set
+  stats.getVariance(1, kId, r);
+  EXPECT_NEAR(r, 26.0 / 3.0, kTolerance);  // population style kept
+  EXPECT_EQ(stats.getMax(11, 11103, r), 0);
+}
+
 }  // namespace
