@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include "Errors.h"
@@ -110,18 +113,24 @@ struct Job {
   SpecimenStream* source = nullptr;
   std::size_t first = 0;  // sample number of the block's first specimen
   SpecimenBlock block;
-  std::vector<std::size_t> bounds;  // worker w takes rows [bounds[w], bounds[w + 1])
+  std::vector<std::size_t> bounds;  // chunk c holds rows [bounds[c], bounds[c + 1])
+  std::size_t nextChunk = 0;        // the next chunk a worker takes (under the pool's lock)
+  std::size_t chunksLeft = 0;       // chunks not yet done (under the pool's lock)
   std::vector<double> results;      // rows × width
   std::vector<unsigned char> pass;
   std::vector<std::vector<int>> failed;
-  std::vector<std::string> texts;           // per worker: the formatted rows
-  std::vector<std::exception_ptr> errors;   // per worker: what went wrong, or null
+  std::vector<std::string> texts;           // per chunk: the formatted rows
+  std::vector<std::exception_ptr> errors;   // per chunk: what went wrong, or null
   bool lines = false;                       // raw lines, parsed by the workers
   RawLines raw;
-  std::vector<ParseTally> tallies;          // per worker
+  std::vector<ParseTally> tallies;          // per chunk
   std::exception_ptr pending;               // what stopped the reading after this block
   std::vector<SpecimenStream*> ended;       // streams that ended before this block
   std::vector<std::array<double, 3>> labs;  // rows × conditions, for the pictures
+  // The report's values column by column (column i at i × rows) and their judgements where
+  // tolerances are given, for the statistics.
+  std::vector<double> columns;
+  std::vector<int> judgements;
   std::uint64_t bytesRead = 0;              // of all sources, once the block was read
 };
 
@@ -169,48 +178,202 @@ ReportRow rowOf(const Job& job, std::size_t r, const RowLayout& layout) {
   return row;
 }
 
-// Joins the worker threads of a block, also when the reading thread leaves by an exception.
-class Workers {
+// Worker threads that live for the whole run and take the chunks of the blocks handed to them,
+// block by block in the order given: a worker that finishes early goes on with the next block
+// instead of waiting for the others. Stopped and joined on destruction, also when the calling
+// thread leaves by an exception (blocks still queued are then left undone).
+class ChunkPool {
  public:
-  ~Workers() { join(); }
-  template <typename F>
-  void start(std::size_t count, F work) {
-    for (std::size_t w = 0; w < count; ++w) m_threads.emplace_back(work, w);
+  using Work = std::function<void(Job&, std::size_t chunk, std::size_t worker)>;
+
+  ChunkPool(std::size_t workers, Work work) : m_work(std::move(work)) {
+    for (std::size_t w = 0; w < workers; ++w) m_threads.emplace_back([this, w] { loop(w); });
   }
-  void join() {
+  ~ChunkPool() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_ready.notify_all();
     for (std::thread& t : m_threads) t.join();
-    m_threads.clear();
+  }
+  ChunkPool(const ChunkPool&) = delete;
+  ChunkPool& operator=(const ChunkPool&) = delete;
+
+  // Hands a block (its chunks split) to the workers.
+  void submit(Job& job) {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      job.nextChunk = 0;
+      job.chunksLeft = job.errors.size();
+      if (job.chunksLeft == 0) return;
+      m_queue.push_back(&job);
+    }
+    m_ready.notify_all();
+  }
+  // Waits until every chunk of a submitted block is done.
+  void wait(Job& job) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_done.wait(lock, [&job] { return job.chunksLeft == 0; });
   }
 
  private:
+  void loop(std::size_t worker) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_ready.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+      if (m_stop) return;
+      Job& job = *m_queue.front();
+      const std::size_t chunk = job.nextChunk++;
+      if (job.nextChunk == job.errors.size()) m_queue.pop_front();
+      lock.unlock();
+      m_work(job, chunk, worker);
+      lock.lock();
+      if (--job.chunksLeft == 0) m_done.notify_all();
+    }
+  }
+
+  Work m_work;
+  std::mutex m_mutex;
+  std::condition_variable m_ready;  // a block was queued, or stop
+  std::condition_variable m_done;   // a block was finished
+  std::deque<Job*> m_queue;         // blocks with chunks not yet taken, in order
+  bool m_stop = false;
   std::vector<std::thread> m_threads;
 };
 
-// One read on a thread of its own; join() rethrows what it threw. Joined on destruction too,
-// when the writing thread leaves by an exception.
-class Reader {
+// The blocks read ahead by the reading thread: it reads block k into slot k % kSlots once the
+// calling thread has written block k - kSlots; stopped on destruction.
+class ReadAhead {
  public:
-  ~Reader() {
-    if (m_thread.joinable()) m_thread.join();
+  static constexpr std::size_t kSlots = 4;
+
+  // The reading thread: waits for a free slot; false when stopped.
+  bool awaitSlot(std::size_t k) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_stop || k < m_written + kSlots; });
+    return !m_stop;
   }
-  template <typename F>
-  void start(F read) {
-    m_thread = std::thread([this, read] {
-      try {
-        read();
-      } catch (...) {
-        m_error = std::current_exception();
+  // The reading thread: block k was read (or, with `last`, the reading ended before it).
+  void publish(bool last, std::exception_ptr error = nullptr) {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      if (last) {
+        m_ended = true;
+        m_error = error;
+      } else {
+        ++m_read;
       }
-    });
+    }
+    m_changed.notify_all();
   }
-  void join() {
-    if (m_thread.joinable()) m_thread.join();
+  // The calling thread: whether block k was read (false: the reading ended before it).
+  bool awaitBlock(std::size_t k) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [&] { return k < m_read || m_ended; });
+    if (k < m_read) return true;
+    if (m_error) std::rethrow_exception(m_error);
+    return false;
+  }
+  // The calling thread: block k was written; its slot is free.
+  void written() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      ++m_written;
+    }
+    m_changed.notify_all();
+  }
+  void stop() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_changed.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::size_t m_read = 0;     // blocks read
+  std::size_t m_written = 0;  // blocks written
+  bool m_ended = false;
+  bool m_stop = false;
+  std::exception_ptr m_error;  // what the reading thread threw outside a block
+};
+
+// Writes the formatted rows of the blocks handed to it, in order, on a thread of its own, and
+// frees each block's slot once written. After a write fails it writes nothing more but still
+// frees the slots, and gives the error back to the calling thread.
+class BlockWriter {
+ public:
+  BlockWriter(TextReportSink* sink, ReadAhead& ahead)
+      : m_sink(sink), m_ahead(ahead), m_thread([this] { loop(); }) {}
+  ~BlockWriter() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+  }
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
+
+  void push(const Job& job) {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_queue.push_back(&job);
+    }
+    m_changed.notify_all();
+  }
+  // Rethrows the error of a write that failed.
+  void check() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_error) std::rethrow_exception(m_error);
+  }
+  // Waits until every block handed over is written; rethrows the error of a write that failed.
+  void finish() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_queue.empty() && !m_busy; });
     if (m_error) std::rethrow_exception(m_error);
   }
 
  private:
-  std::thread m_thread;
+  void loop() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_changed.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+      if (m_queue.empty()) return;  // stopped
+      const Job& job = *m_queue.front();
+      m_queue.pop_front();
+      m_busy = true;
+      const bool failed = m_error != nullptr;
+      lock.unlock();
+      std::exception_ptr error;
+      if (!failed && m_sink != nullptr) {
+        try {
+          for (const std::string& text : job.texts) m_sink->writeSamples(text);
+        } catch (...) {
+          error = std::current_exception();
+        }
+      }
+      m_ahead.written();
+      lock.lock();
+      if (error) m_error = error;
+      m_busy = false;
+      m_changed.notify_all();
+    }
+  }
+
+  TextReportSink* m_sink;
+  ReadAhead& m_ahead;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;  // a block queued or written, or stop
+  std::deque<const Job*> m_queue;
+  bool m_busy = false;  // a block is being written
+  bool m_stop = false;
   std::exception_ptr m_error;
+  std::thread m_thread;  // last: starts once the members above exist
 };
 
 class Pipeline {
@@ -284,46 +447,81 @@ class Pipeline {
       Job job;
       while (fill(job)) {
         split(job, 1);
-        process(job, 0);
+        for (std::size_t c = 0; c < job.errors.size(); ++c) process(job, c, 0);
         consume(job, progress);
       }
-    } else if (m_readOnMain) {
-      // Two blocks in flight: the reading thread reads the next block while the workers run
-      // on one, then writes that one while the workers run on the next.
-      Job jobs[2];
-      Workers workers;
-      bool have = fill(jobs[0]);
-      if (have) start(workers, jobs[0]);
-      for (std::size_t k = 0; have; ++k) {
-        Job& current = jobs[k % 2];
-        Job& next = jobs[(k + 1) % 2];
-        const bool haveNext = fill(next);
-        workers.join();
-        if (haveNext) start(workers, next);
-        consume(current, progress);
-        have = haveNext;
-      }
     } else {
-      // Three blocks in flight: while the workers run on block k + 1, a reader thread reads
-      // block k + 2 and this thread writes block k and feeds its statistics.
-      Job jobs[3];
-      Workers workers;
-      bool have = fill(jobs[0]);
-      if (have) start(workers, jobs[0]);
-      bool haveNext = have && fill(jobs[1]);
-      for (std::size_t k = 0; have; ++k) {
-        Job& current = jobs[k % 3];
-        Job& next = jobs[(k + 1) % 3];
-        Job& after = jobs[(k + 2) % 3];
-        workers.join();
-        if (haveNext) start(workers, next);
-        bool haveAfter = false;
-        Reader reader;
-        if (haveNext) reader.start([&] { haveAfter = fill(after); });
-        consume(current, progress);
-        reader.join();
-        have = haveNext;
-        haveNext = haveAfter;
+      // The worker threads take chunks of the blocks in order while this thread writes the
+      // blocks they finished and feeds their statistics.
+      Job jobs[ReadAhead::kSlots];
+      ChunkPool pool(m_threads,
+                     [this](Job& job, std::size_t chunk, std::size_t worker) {
+                       process(job, chunk, worker);
+                     });
+      if (m_readOnMain) {
+        // A reader that calls the facade: this thread reads too, between the blocks it writes.
+        std::size_t read = 0;
+        bool ended = false;
+        for (std::size_t k = 0;; ++k) {
+          while (!ended && read < k + ReadAhead::kSlots) {
+            Job& job = jobs[read % ReadAhead::kSlots];
+            if (fill(job)) {
+              split(job, chunksOf(job.block.count));
+              pool.submit(job);
+              ++read;
+            } else {
+              ended = true;
+            }
+          }
+          if (k == read) break;
+          Job& job = jobs[k % ReadAhead::kSlots];
+          pool.wait(job);
+          consume(job, progress);
+        }
+      } else {
+        // A reading thread reads ahead into the free slots and hands each block to the pool.
+        ReadAhead ahead;
+        std::thread reader([&] {
+          try {
+            for (std::size_t k = 0; ahead.awaitSlot(k); ++k) {
+              Job& job = jobs[k % ReadAhead::kSlots];
+              if (!fill(job)) break;
+              split(job, chunksOf(job.block.count));
+              pool.submit(job);
+              ahead.publish(false);
+            }
+            ahead.publish(true);
+          } catch (...) {
+            ahead.publish(true, std::current_exception());
+          }
+        });
+        // Stops and joins the reading thread before the pool and the blocks go, also when
+        // writing fails.
+        struct Join {
+          ReadAhead& ahead;
+          std::thread& thread;
+          ~Join() {
+            ahead.stop();
+            thread.join();
+          }
+        } join{ahead, reader};
+        // A writing thread writes the formatted rows of the blocks this thread has taken
+        // stock of; the slot of a block is free once it is written.
+        BlockWriter writer(m_formatter, ahead);
+        try {
+          for (std::size_t k = 0; ahead.awaitBlock(k); ++k) {
+            writer.check();
+            Job& job = jobs[k % ReadAhead::kSlots];
+            pool.wait(job);
+            consume(job, progress, false);
+            writer.push(job);
+          }
+          writer.finish();
+        } catch (...) {
+          // A write that failed on an earlier block comes first.
+          writer.finish();
+          throw;
+        }
       }
     }
     progress.finish();
@@ -382,40 +580,47 @@ class Pipeline {
     return !job.ended.empty();
   }
 
-  void split(Job& job, std::size_t workers) {
+  // Rows per chunk: small enough that the workers share a block evenly, large enough that
+  // taking a chunk costs nothing beside its work.
+  static constexpr std::size_t kChunkRows = 32;
+
+  // The chunks of a block of n rows: about four per worker.
+  std::size_t chunksOf(std::size_t n) const {
+    const std::size_t chunks = std::min<std::size_t>(4 * m_threads, (n + kChunkRows - 1) / kChunkRows);
+    return std::max<std::size_t>(chunks, n == 0 ? 0 : 1);
+  }
+
+  void split(Job& job, std::size_t chunks) {
     const std::size_t n = job.block.count;
-    job.bounds.resize(workers + 1);
-    for (std::size_t w = 0; w <= workers; ++w) job.bounds[w] = workers == 0 ? 0 : n * w / workers;
-    job.errors.assign(workers, nullptr);
-    job.tallies.assign(workers, ParseTally());
-    job.texts.resize(workers);
+    if (n == 0) chunks = 0;
+    job.bounds.resize(chunks + 1);
+    for (std::size_t c = 0; c <= chunks; ++c) job.bounds[c] = chunks == 0 ? 0 : n * c / chunks;
+    job.errors.assign(chunks, nullptr);
+    job.tallies.assign(chunks, ParseTally());
+    job.texts.resize(chunks);
     job.results.resize(n * m_width);
     job.pass.resize(n);
     job.failed.resize(n);
     job.labs.resize(n * m_layout.conditions);
+    job.columns.resize(m_options.summary ? n * m_columns : 0);
+    job.judgements.resize(m_options.summary && !m_setup.tolerances.empty() ? n * m_columns : 0);
   }
 
-  void start(Workers& workers, Job& job) {
-    const std::size_t count = std::min<std::size_t>(m_threads, job.block.count);
-    split(job, count);
-    workers.start(count, [this, &job](std::size_t w) { process(job, w); });
-  }
-
-  // Compares and formats the rows of worker w (any thread).
-  void process(Job& job, std::size_t w) noexcept {
+  // Parses, compares and formats the rows of one chunk, with the engine of worker w.
+  void process(Job& job, std::size_t chunk, std::size_t w) noexcept {
     try {
-      const std::size_t from = job.bounds[w], to = job.bounds[w + 1];
-      job.texts[w].clear();
+      const std::size_t from = job.bounds[chunk], to = job.bounds[chunk + 1];
+      job.texts[chunk].clear();
       if (from == to) return;
       if (job.lines) {
-        ParseTally tally;  // on this thread's stack: the workers' entries share cache lines
+        ParseTally tally;  // on this thread's stack: the chunks' entries share cache lines
         try {
           job.source->parseLines(job.raw, from, to, job.block, tally);
         } catch (...) {
-          job.tallies[w] = std::move(tally);  // what the lines before the error noticed
+          job.tallies[chunk] = std::move(tally);  // what the lines before the error noticed
           throw;
         }
-        job.tallies[w] = std::move(tally);
+        job.tallies[chunk] = std::move(tally);
       }
       const double* samples = job.block.valuesOf(from);
       double* results = job.results.data() + from * m_width;
@@ -430,23 +635,37 @@ class Pipeline {
         job.pass[r] = pass ? 1 : 0;
         keepLabs(job, r, m_layout);
       }
+      if (m_options.summary) keepColumns(job, from, to);
       if (m_formatter == nullptr) return;
-      // Formatted into a string object of this thread's own: the workers' strings in
+      // Formatted into a string object of this thread's own: the chunks' strings in
       // job.texts lie side by side, and appending to them in place makes every worker wait
       // for the cache line the others write.
-      std::string text = std::move(job.texts[w]);
+      std::string text = std::move(job.texts[chunk]);
       text.clear();
       for (std::size_t r = from; r < to; ++r) {
         m_formatter->formatSample(rowOf(job, r, m_layout), text);
       }
-      job.texts[w] = std::move(text);
+      job.texts[chunk] = std::move(text);
     } catch (...) {
-      job.errors[w] = std::current_exception();
+      job.errors[chunk] = std::current_exception();
+    }
+  }
+
+  // Rows [from, to) of the report's values copied column by column, with their judgements.
+  void keepColumns(Job& job, std::size_t from, std::size_t to) const {
+    const std::size_t n = job.block.count;
+    for (std::size_t i = 0; i < m_columns; ++i) {
+      double* column = job.columns.data() + i * n;
+      for (std::size_t r = from; r < to; ++r) column[r] = job.results[r * m_width + i];
+      if (job.judgements.empty()) continue;
+      int* judged = job.judgements.data() + i * n;
+      for (std::size_t r = from; r < to; ++r) judged[r] = m_criterion.judgement(i, column[r]);
     }
   }
 
   // Writes the rows of a block in order and feeds the statistics (the calling thread).
-  void consume(Job& job, Progress& progress) {
+  // Without `write` the formatted rows are left to the writing thread.
+  void consume(Job& job, Progress& progress, bool write = true) {
     // Errors in input order: a stream that ended before the block, the block's own lines,
     // then what stopped the reading after them.
     // The notes of the lines before an error are given as a serial read gives them.
@@ -456,22 +675,17 @@ class Pipeline {
       if (job.errors[w]) std::rethrow_exception(job.errors[w]);
     }
     if (job.pending) std::rethrow_exception(job.pending);
-    if (m_formatter != nullptr) {
+    if (m_formatter != nullptr && write) {
       for (const std::string& text : job.texts) m_formatter->writeSamples(text);
     }
     const std::size_t n = job.block.count;
     if (m_options.summary) {
-      // Column by column: each item's values go in sample order, one record look-up a block.
-      m_column.resize(n);
-      m_judgements.resize(n);
+      // Column by column: each item's values go in sample order, one record look-up a block;
+      // without tolerances no value is judged.
       for (std::size_t i = 0; i < m_columns; ++i) {
-        const double* values = job.results.data() + i;
-        for (std::size_t r = 0; r < n; ++r) {
-          m_column[r] = values[r * m_width];
-          m_judgements[r] = m_criterion.judgement(i, m_column[r]);
-        }
-        m_control.addDataBlock(kStatisticsSet, m_setup.items[i], m_column.data(),
-                               m_judgements.data(), n);
+        m_control.addDataBlock(kStatisticsSet, m_setup.items[i], job.columns.data() + i * n,
+                               job.judgements.empty() ? nullptr : job.judgements.data() + i * n,
+                               n);
       }
     }
     for (std::size_t r = 0; r < n; ++r) {
@@ -501,8 +715,6 @@ class Pipeline {
   bool m_spectral;
   std::vector<std::unique_ptr<BatchComparison>> m_batches;  // one per worker
   std::vector<double> m_standard;
-  std::vector<double> m_column;  // one item's values of a block, for the statistics
-  std::vector<int> m_judgements;
   std::size_t m_current = 0;  // the source being read
   std::size_t m_next = 0;     // sample number of the next specimen read
   std::uint64_t m_totalBytes = 0;

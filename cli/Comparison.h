@@ -1,12 +1,13 @@
 // A colour-QC comparison: one standard, a batch of samples of any size, a list of item ids under
 // up to three conditions, tolerances, and a summary from the library's statistics.
 //
-// The samples stream through in blocks, three at a time: while worker threads compare one block
-// with the standard through the library's batch API (one BatchComparison each) and format its
-// rows, a reader thread reads the next block from the file readers and the calling thread
-// writes the rows of the previous one in input order and feeds the library's statistics
-// (TintrateControl::addData) in sample order. Memory holds three blocks, plus the 8 bytes per
-// summarised value the statistics keep.
+// The samples stream through in blocks, four at a time: a reading thread reads blocks ahead
+// from the file readers; worker threads that live for the whole run take the blocks in chunks,
+// parse them, compare them with the standard through the library's batch API (one
+// BatchComparison each) and format their rows; the calling thread feeds the library's
+// statistics (TintrateControl::addDataBlock) in sample order; a writing thread writes the rows
+// in input order. On one thread the calling thread does it all, block by block. Memory holds
+// four blocks, plus the 8 bytes per summarised value the statistics keep.
 #pragma once
 
 #include <array>

@@ -57,7 +57,7 @@ double meanOf(const StatisticsRecord& r) {
   if (std::isfinite(literal)) return literal;
   const double scale = scaleOf(r);
   double sum = 0.0;
-  for (const double x : r.values) sum += x / scale * kSumScale;
+  r.values.forEach([&](double x) { sum += x / scale * kSumScale; });
   return finiteOrInvalid(sum / r.count * kSumUnscale * scale);
 }
 
@@ -74,7 +74,7 @@ struct ScaledVariance {
 
 ScaledVariance varianceOf(const StatisticsRecord& r, int divisor) {
   ScaledVariance v;
-  for (const double x : r.values) v.sum += (x - r.average) * (x - r.average);
+  r.values.forEach([&](double x) { v.sum += (x - r.average) * (x - r.average); });
   if (std::isfinite(v.sum)) {
     v.scaled = v.sum / divisor;
     return v;
@@ -82,7 +82,7 @@ ScaledVariance varianceOf(const StatisticsRecord& r, int divisor) {
   v.scale = scaleOf(r);
   const double m = r.average / v.scale;
   double sum = 0.0;
-  for (const double x : r.values) sum += (x / v.scale - m) * (x / v.scale - m);
+  r.values.forEach([&](double x) { sum += (x / v.scale - m) * (x / v.scale - m); });
   v.scaled = sum / divisor;
   return v;
 }

@@ -6,14 +6,59 @@
 // nothing changes, and the getters write tintrate::kInvalidValue and return 0.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "tintrate/ItemTypes.h"
 
 namespace tintrate {
+
+/// The values added to a record, in order, kept in segments that are never moved: a segment
+/// twice the size of the one before, up to kLargestSegment values, so growing copies nothing and
+/// frees nothing, and memory stays about 8 bytes a value.
+class ValueSeries {
+ public:
+  static constexpr std::size_t kFirstSegment = 64;
+  static constexpr std::size_t kLargestSegment = std::size_t{1} << 16;
+
+  void push_back(double value) {
+    if (m_used == m_capacity) grow();
+    m_last[m_used++] = value;
+  }
+  std::size_t size() const { return m_size + m_used; }
+  /// Calls f(value) for every value in the order added.
+  template <typename F>
+  void forEach(F f) const {
+    for (std::size_t s = 0; s < m_segments.size(); ++s) {
+      const double* values = m_segments[s].get();
+      const std::size_t count = s + 1 == m_segments.size() ? m_used : segmentSize(s);
+      for (std::size_t i = 0; i < count; ++i) f(values[i]);
+    }
+  }
+
+ private:
+  static std::size_t segmentSize(std::size_t s) {
+    return s < 10 ? std::min(kFirstSegment << s, kLargestSegment) : kLargestSegment;
+  }
+  void grow() {
+    m_size += m_used;
+    m_capacity = segmentSize(m_segments.size());
+    // Not value-initialised: a page is touched only when a value is written to it.
+    m_segments.push_back(std::make_unique_for_overwrite<double[]>(m_capacity));
+    m_last = m_segments.back().get();
+    m_used = 0;
+  }
+
+  std::vector<std::unique_ptr<double[]>> m_segments;
+  double* m_last = nullptr;   // the last segment
+  std::size_t m_used = 0;     // values in the last segment
+  std::size_t m_capacity = 0; // room in the last segment
+  std::size_t m_size = 0;     // values in the segments before it
+};
 
 /// The statistics of one item id in one set. Fields that have no value yet hold kInvalidValue
 /// (minimum: kUnsetValue); okCount is -1 until a value carries a judgement.
@@ -31,7 +76,7 @@ struct StatisticsRecord {
   double okPercent = kInvalidValue;
   double nonUniformity = kInvalidValue;  // (1 - minimum / maximum) * 100
   double range = kInvalidValue;
-  std::vector<double> values;
+  ValueSeries values;
 };
 
 }  // namespace tintrate

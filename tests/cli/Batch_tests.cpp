@@ -262,4 +262,57 @@ TEST_F(BatchToolTest, AFaultDeepInABatchNamesFileAndLineAndLeavesNoOutput) {
   }
 }
 
+// Batches of every size against the block and chunk sizes (fewer samples than threads, one
+// more than a block, several blocks and a part) give the one-thread report on many threads,
+// summary included.
+TEST_F(BatchToolTest, AnyBatchSizeGivesTheOneThreadReportOnManyThreads) {
+  for (const std::size_t samples : {1, 2, 14, 33, 2049, 7000}) {
+    SCOPED_TRACE(std::to_string(samples) + " samples");
+    write("batch.csv", csvBatch(samples + 1, {360, 780}));
+    for (const char* format : {"csv", "json", "table"}) {
+      std::string reports[2];
+      const char* threads[] = {"1", "15"};
+      for (int t = 0; t < 2; ++t) {
+        const ToolRun r = run({"compare", "batch.csv", "-i", "D65", "-i", "A", "-i", "F11",
+                               "--format", format, "--threads", threads[t], "--output", "out"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        reports[t] = tintrate::testing::readFile(path("out"));
+      }
+      EXPECT_TRUE(reports[0] == reports[1]) << format << ": 15 threads differ from one";
+    }
+  }
+}
+
+// A write that fails while a large batch streams out on many threads fails the run with its
+// message, and comes before a bad cell in the next block of the input, as on one thread.
+TEST_F(BatchToolTest, AWriteThatFailsMidwayIsTheRunsError) {
+  std::string text = csvBatch(60000, {360, 780});
+  const std::size_t cell = text.find(',', text.find("\ns2500,") + 1) + 1;
+  text.replace(cell, text.find(',', cell) - cell, "bad");
+  write("bad.csv", text);
+  write("good.csv", csvBatch(60000, {360, 780}));
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string redirect;
+  };
+  const Case cases[] = {
+      {"report file", {"compare", "good.csv", "--output", "/dev/full"}, ""},
+      {"standard output", {"compare", "good.csv", "--output", "-"}, ">/dev/full"},
+      {"report file, a bad cell later", {"compare", "bad.csv", "--output", "/dev/full"}, ""},
+  };
+  for (const Case& c : cases) {
+    for (const char* threads : {"1", "8"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + threads + " threads");
+      std::vector<std::string> args = c.args;
+      for (const char* a : {"--format", "csv", "--threads", threads}) args.push_back(a);
+      const ToolRun r = run(args, c.redirect);
+      EXPECT_NE(r.status, 0);
+      EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("bad.csv"), std::string::npos) << r.err;
+    }
+  }
+}
+
+
 }  // namespace

@@ -539,4 +539,19 @@ TEST(CalculateStatisticsTest, BlockWithoutJudgementsOrValidValues) {
   EXPECT_EQ(stats.getMax(11, 11103, r), 0);
 }
 
+// The kept values come back in the order added, across the boundaries of their segments.
+TEST(ValueSeriesTest, KeepsEveryValueInOrder) {
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, tintrate::ValueSeries::kFirstSegment,
+                                  tintrate::ValueSeries::kFirstSegment + 1, std::size_t{300000}}) {
+    tintrate::ValueSeries series;
+    for (std::size_t i = 0; i < count; ++i) series.push_back(0.5 * static_cast<double>(i));
+    EXPECT_EQ(series.size(), count);
+    std::size_t seen = 0;
+    bool inOrder = true;
+    series.forEach([&](double v) { inOrder = inOrder && v == 0.5 * static_cast<double>(seen++); });
+    EXPECT_EQ(seen, count);
+    EXPECT_TRUE(inOrder) << count << " values";
+  }
+}
+
 }  // namespace
