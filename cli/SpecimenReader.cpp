@@ -70,8 +70,9 @@ double wavelengthOfHeading(std::string_view heading) {
 
 double parseNumberField(const std::string& path, int line, int column, std::string_view heading,
                         std::string_view text) {
-  // The common case first: a plain number filling the field.
+  // The common cases first: a short plain decimal, then any number filling the field.
   double fast = 0.0;
+  if (parsePlainDecimal(text, fast)) return fast;
   const char* end = text.data() + text.size();
   if (!text.empty() && text.front() != '+') {
     const auto result = std::from_chars(text.data(), end, fast);

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -1028,6 +1030,91 @@ TEST_F(CliTest, UserIlluminantThatCannotBeSavedIsReported) {
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("could not be saved"), std::string::npos) << r.err;
   EXPECT_TRUE(fs::is_directory(path("UserIlluminant")));
+}
+
+// The short-decimal reader accepts exactly the plain decimals of up to 15 significant digits and
+// gives std::from_chars's double, bit for bit, on a spread of random ones (every digit count and
+// point position, both signs, zeros) and on the published hard cases near a rounding boundary.
+TEST(NumbersTest, PlainDecimalsReadAsFromCharsReadsThem) {
+  struct Case {
+    const char* text;
+    bool plain;
+  };
+  const Case kCases[] = {
+      {"12.5", true}, {"-0", true}, {"0.1", true}, {"65", true}, {"-31.2959", true},
+      {"999999999999999", true}, {"0.30000000000000", true}, {"8.98846567431158", true},
+      {"1000000000000000", false}, {"1e5", false}, {"+1", false}, {"1.", false}, {".5", false},
+      {"", false}, {"-", false}, {"1.2.3", false}, {" 1", false}, {"1 ", false}, {"0x1", false},
+      {"nan", false}, {"2.2250738585072014", false}, {"1,5", false},
+  };
+  const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const Case& c : kCases) {
+    double value = -7.0;
+    EXPECT_EQ(tintrate::cli::parsePlainDecimal(c.text, value), c.plain) << c.text;
+    if (!c.plain) {
+      EXPECT_EQ(value, -7.0) << c.text;
+      continue;
+    }
+    double expected = 0.0;
+    std::from_chars(c.text, c.text + std::strlen(c.text), expected);
+    EXPECT_TRUE(same(value, expected)) << c.text;
+  }
+  unsigned state = 2024u;
+  const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+  int accepted = 0;
+  for (int n = 0; n < 200000; ++n) {
+    std::string text = next() % 2 == 0 ? "-" : "";
+    const unsigned whole = 1 + next() % 15;
+    const unsigned decimals = next() % 17;
+    for (unsigned d = 0; d < whole; ++d) text += static_cast<char>('0' + next() % 10);
+    if (decimals > 0) text += '.';
+    for (unsigned d = 0; d < decimals; ++d) text += static_cast<char>('0' + next() % 10);
+    double value = 0.0, expected = 0.0;
+    const bool plain = tintrate::cli::parsePlainDecimal(text, value);
+    ASSERT_EQ(plain, whole + decimals <= 15) << text;
+    if (!plain) continue;
+    ++accepted;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    ASSERT_TRUE(same(value, expected)) << text;
+  }
+  EXPECT_GT(accepted, 50000);
+}
+
+// Fixed notation is std::to_chars's correctly rounded text ("-0.00" written "0.00"), byte for
+// byte, for every number of decimals: random magnitudes from 1e-20 to 1e20, exact ties (k + 1/2
+// units of the last place, which go to the even digit), values a hair either side of a tie,
+// and the ends of the fast range.
+TEST(NumbersTest, FixedNotationIsTheCorrectlyRoundedText) {
+  const auto reference = [](double value, int decimals) {
+    char buffer[400];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
+                                   decimals).ptr;
+    std::string text(buffer, end);
+    if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') text.erase(0, 1);
+    return text;
+  };
+  std::vector<double> values = {0.0,    -0.0,   0.5,    1.5,     2.5,     -2.5,   0.125,
+                                0.375,  -0.625, 0.005,  0.015,   1.005,   1e-300, -1e-300,
+                                4503599627370495.0, 4503599627370497.0, 9.5e15, 1e300, -1e22};
+  unsigned state = 77u;
+  const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+  for (int n = 0; n < 100000; ++n) {
+    const double mantissa = static_cast<double>(next()) / 4294967296.0;
+    const int exponent = static_cast<int>(next() % 41) - 20;
+    values.push_back((next() % 2 == 0 ? 1 : -1) * mantissa * std::pow(10.0, exponent));
+    // An exact tie at some number of decimals, and its neighbours.
+    const double tie = (static_cast<double>(next() % 100000) + 0.5) / std::ldexp(1.0, next() % 8);
+    values.push_back(tie);
+    values.push_back(std::nextafter(tie, 0.0));
+    values.push_back(std::nextafter(tie, 1e30));
+  }
+  for (const double value : values) {
+    for (int decimals = 0; decimals <= 17; ++decimals) {
+      std::string text;
+      tintrate::cli::appendFixed(text, value, decimals);
+      ASSERT_EQ(text, reference(value, decimals)) << value << " with " << decimals << " decimals";
+    }
+  }
 }
 
 }  // namespace
