@@ -97,6 +97,8 @@ const Figure kFigures[] = {
      "BM_ArraySpectraToLab_Floor", 1.1, "1024 spectra per call; the floor above in a loop"},
     {"QC request after new sample data", "QcRequestAfterNewSampleData", "", 5000, ""},
     {"QC request repeated (cache hits)", "QcRequestCached", "", 1000, ""},
+    {"QC request repeated, ids in a new order each time", "QcRequestCachedReordered", "", 0,
+     "informative: every id decoded again at each request"},
     {"one Munsell conversion", "BM_MunsellConversion", "", 2000, ""},
     {"one user-illuminant weight computation", "BM_UserIlluminantWeights", "", 0, ""},
 };

@@ -5,6 +5,9 @@
 //   runs the request, so that every sample and difference value is computed afresh while the
 //   target's values come from the cache;
 // - QcRequestCached: the same request again, every value read from the cache;
+// - QcRequestCachedReordered: as QcRequestCached, but the ids come in the list's order and in
+//   the reverse order by turns, so that the engine decodes every id afresh at each request
+//   (it keeps what it decoded for a position only while the same id comes back there);
 // - NewSampleDataEntry: the data entry alone, for reference.
 #include <benchmark/benchmark.h>
 
@@ -75,6 +78,27 @@ void QcRequestCached(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(items0.size() * 2);
 }
 BENCHMARK(QcRequestCached);
+
+void QcRequestCachedReordered(benchmark::State& state) {
+  std::vector<ItemValue> items0, items1;
+  TintrateControl* control = prepareQc(items0, items1);
+  std::vector<ItemValue> reversed0(items0.rbegin(), items0.rend());
+  std::vector<ItemValue> reversed1 = reversed0;
+  control->tintrate(0, items0, items1);
+  unsigned n = 0;
+  for (auto _ : state) {
+    const bool reverse = (n++ & 1) != 0;
+    std::vector<ItemValue>& v0 = reverse ? reversed0 : items0;
+    std::vector<ItemValue>& v1 = reverse ? reversed1 : items1;
+    resetValues(v0);
+    resetValues(v1);
+    control->tintrate(0, v0, v1);
+    benchmark::DoNotOptimize(v0.data());
+    benchmark::DoNotOptimize(v1.data());
+  }
+  state.counters["items"] = static_cast<double>(items0.size() * 2);
+}
+BENCHMARK(QcRequestCachedReordered);
 
 void NewSampleDataEntry(benchmark::State& state) {
   std::vector<ItemValue> items0, items1;
