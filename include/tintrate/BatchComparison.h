@@ -32,10 +32,12 @@
 // changes user illuminants: reading the customisation file sets the process locale as the
 // facade's start-up does.
 //
-// Threads: `threads` = 0 uses defaultThreadCount(). Each worker owns its engine state; the
-// reference data are shared read-only, and no worker touches process-wide state. One
-// BatchComparison is used by one caller at a time; the compare calls of separate
-// BatchComparison objects may run on separate threads at once. No member throws.
+// Threads: `threads` = 0 uses defaultThreadCount(). The threads take runs of 32 consecutive
+// samples in turn until the block is done (a block of fewer runs than threads uses one thread
+// per run). Each worker owns its engine state; the reference data are shared read-only, and no
+// worker touches process-wide state. One BatchComparison is used by one caller at a time; the
+// compare calls of separate BatchComparison objects may run on separate threads at once. No
+// member throws.
 #pragma once
 
 #include <cstddef>

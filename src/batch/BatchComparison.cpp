@@ -1,13 +1,17 @@
-// BatchComparison: splits a block of samples into one contiguous range per worker thread. Each
-// worker runs its own BatchEngine and writes only its own rows of the result matrix, so the
-// rows come out in sample order without any locking.
+// BatchComparison: splits a block of samples into runs of kRunLength consecutive samples that the
+// worker threads take in turn from a shared counter. Each worker runs its own BatchEngine and
+// writes only the rows of the runs it took, so the rows come out in sample order without any
+// locking.
 //
-// Threads come from std::thread: the library depends on the C++ standard library only, and the
-// work of a block is uniform enough (every sample runs the same items) that one contiguous range
-// per thread balances as well as a work-stealing scheduler would.
+// Threads come from std::thread: the library depends on the C++ standard library only. Every
+// sample runs the same items, but the threads do not start at once (the calling thread starts
+// them one after another) and a busy machine stops some of them for a while: with runs taken as
+// they come, the threads that run take the work of those that do not, instead of the whole
+// block waiting for the slowest fixed range.
 #include "tintrate/BatchComparison.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <thread>
 
@@ -15,6 +19,14 @@
 #include "platform/HostFolder.h"
 
 namespace tintrate {
+
+namespace {
+
+// Samples a worker takes at a time: large enough that taking one costs nothing beside its
+// computation, small enough that a block of a few thousand samples makes many runs.
+constexpr std::size_t kRunLength = 32;
+
+}  // namespace
 
 using batch::BatchEngine;
 using batch::InputKind;
@@ -39,33 +51,34 @@ void BatchComparison::Engines::run(InputKind kind, const double* standard, const
                                    std::size_t count, double* results, unsigned threads) {
   if (count == 0 || standard == nullptr || samples == nullptr || results == nullptr) return;
   const std::size_t wanted = threads == 0 ? defaultThreadCount() : threads;
-  const std::size_t workerCount = std::max<std::size_t>(1, std::min(wanted, count));
+  const std::size_t runs = (count + kRunLength - 1) / kRunLength;
+  // No more workers than runs: a thread that would find none is not started.
+  const std::size_t workerCount = std::max<std::size_t>(1, std::min(wanted, runs));
   ensure(workerCount);
   const std::size_t points = batch::pointsOf(kind);
   const std::size_t columns = settings.items.size();
-  const auto work = [&](std::size_t w, std::size_t first, std::size_t n) {
+  std::atomic<std::size_t> nextRun{0};
+  const auto work = [&](std::size_t w) {
     BatchEngine& engine = *workers[w];
     engine.enterStandard(kind, standard);
-    engine.compare(kind, samples + first * points, n, results + first * columns);
+    for (std::size_t run = nextRun.fetch_add(1, std::memory_order_relaxed); run < runs;
+         run = nextRun.fetch_add(1, std::memory_order_relaxed)) {
+      const std::size_t first = run * kRunLength;
+      const std::size_t n = std::min(kRunLength, count - first);
+      engine.compare(kind, samples + first * points, n, results + first * columns);
+    }
   };
-  // Range of worker w: the first count % workerCount workers take one sample more.
-  const std::size_t base = count / workerCount;
-  const std::size_t extra = count % workerCount;
-  const auto firstOf = [&](std::size_t w) { return w * base + std::min(w, extra); };
   std::vector<std::thread> pool;
   pool.reserve(workerCount - 1);
-  std::size_t started = 1;  // worker 0 runs on the calling thread
-  for (; started < workerCount; ++started) {
+  // Worker 0 runs on the calling thread; without more threads it takes every run.
+  for (std::size_t w = 1; w < workerCount; ++w) {
     try {
-      pool.emplace_back(work, started, firstOf(started), firstOf(started + 1) - firstOf(started));
+      pool.emplace_back(work, w);
     } catch (const std::exception&) {
-      break;  // no more threads: the calling thread takes over the remaining ranges
+      break;
     }
   }
-  work(0, 0, firstOf(1));
-  for (std::size_t w = started; w < workerCount; ++w) {
-    work(w, firstOf(w), firstOf(w + 1) - firstOf(w));
-  }
+  work(0);
   for (std::thread& t : pool) t.join();
 }
 

@@ -69,7 +69,8 @@ struct OutputStores {
       atLeast(e.cache->beginSpaceWrite(c, row.extraCode, kSample, n));
     }
     if (row.extraStore == Store::kValues) {
-      for (int i = 0; i < 3; ++i) atLeast(e.cache->beginValueWrite(c, row.extraCode + i, kSample, n));
+      for (int i = 0; i < 3; ++i)
+        atLeast(e.cache->beginValueWrite(c, row.extraCode + i, kSample, n));
     }
     return visited;
   }

@@ -16,7 +16,7 @@ struct DataRecord {
   bool valid = false;    ///< the record holds a usable measurement
   /// Every one of the 43 grid values was written by the last spectral add of this record.
   bool reflectanceComplete = false;
-  int tag = 0;                            ///< the host's record tag
+  int tag = 0;  ///< the host's record tag
   /// 360..780 nm at 10 nm, unit 0.001 %; a value of the record only while it is valid and
   /// complete (SpecimenStore::reflectance), earlier content otherwise (clear() keeps it).
   double reflectance[kGridPoints] = {};

@@ -261,8 +261,8 @@ TEST(SpaceCacheTest, RecordsOfALargerEarlierCountReadInvalidAfterAFillWithASmall
     bool target;
   };
   const Case kCases[] = {
-      {11001, false}, {11001, true},  {11101, false}, {11101, true}, {11202, false},
-      {21301, false}, {-11101, false}, {-11202, false}, {-11651, false}, {-11661, false},
+      {11001, false},  {11001, true},   {11101, false},  {11101, true},   {11202, false},
+      {21301, false},  {-11101, false}, {-11202, false}, {-11651, false}, {-11661, false},
       {-16000, false}, {-16001, false}, {-16151, false}, {-16003, false}, {-16253, false},
       {-16006, false}, {-16102, false}, {22100, false},  {32100, false},
   };
