@@ -1,18 +1,23 @@
-// Times the library's array routines on data read from standard input: the C++ side of the
-// Python benchmark (python/bench/bench_python.py), which feeds it the same arrays it gives the
-// Python functions.
+// Times the library's array routines on the arrays the Python benchmark
+// (python/bench/bench_python.py) gives the Python functions: the C++ side of that benchmark.
 //
-//   array_timing spectra_lab N REPEATS [THREADS [SCHEDULE]] < N×43 doubles     (D65, 10°)
-//   array_timing de00 N REPEATS [THREADS [SCHEDULE]] < 2×N×3 doubles
-//   array_timing read N REPEATS [THREADS [SCHEDULE]] < N×43 doubles     (their sum)
+//   array_timing N SPECTRA PAIRS
 //
-// Prints the median seconds of one call over REPEATS calls. `read` is the memory's read rate:
-// a plain sum over the spectra, the least work a pass over them can do. SCHEDULE says how a
-// call uses THREADS threads:
-//   static  THREADS consecutive slices on as many std::threads started for the call (default);
+// reads N×43 doubles (spectra in percent) from the file SPECTRA and 2×N×3 doubles (the L*a*b*
+// of N first colours, then of N second colours) from the file PAIRS, then answers commands on
+// standard input, one a line, so that its measurements can be interleaved finely with the
+// Python ones:
+//
+//   OPERATION REPEATS THREADS SCHEDULE
+//
+// with the median seconds of one call over REPEATS calls, on a line of its own. OPERATION is
+// spectra_lab (D65, 10°), de00 (CIEDE2000, k = 1) or read: the memory's read rate, a plain sum
+// over the spectra, the least work a pass over them can do. SCHEDULE says how a call uses
+// THREADS threads:
+//   static  THREADS consecutive slices on as many std::threads started for the call;
 //   pool    the Python module's scheduler (python/src/Parallel.h): chunks taken in turn by the
 //           calling thread and the threads of a pool that lives as long as the program.
-// The input is held as numpy holds an array of this size (transparent huge pages asked for on
+// The arrays are held as numpy holds arrays of this size (transparent huge pages asked for on
 // Linux), so that both sides read the same kind of memory.
 #include <algorithm>
 #include <chrono>
@@ -82,58 +87,70 @@ void run(const std::string& schedule, std::size_t n, std::size_t threads, Slice&
   for (std::thread& t : pool) t.join();
 }
 
+/// `count` doubles read from the file at `path`; exits the program when it holds fewer.
+Buffer load(const char* path, std::size_t count) {
+  Buffer b = allocate(count);
+  std::FILE* f = std::fopen(path, "rb");
+  const std::size_t got = f ? std::fread(b.get(), sizeof(double), count, f) : 0;
+  if (f) std::fclose(f);
+  if (got != count) {
+    std::fprintf(stderr, "array_timing: expected %zu doubles in %s\n", count, path);
+    std::exit(2);
+  }
+  return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4 || argc > 6) {
-    std::fprintf(stderr,
-                 "usage: array_timing spectra_lab|de00|read N REPEATS [THREADS [static|pool]]"
-                 " < data\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: array_timing N SPECTRA PAIRS < commands\n");
     return 2;
   }
-  const std::string op = argv[1];
-  const std::size_t n = std::strtoull(argv[2], nullptr, 10);
-  const int repeats = std::max(1, std::atoi(argv[3]));
-  const std::size_t threads = argc >= 5 ? std::max(1, std::atoi(argv[4])) : 1;
-  const std::string schedule = argc == 6 ? argv[5] : "static";
-  if ((op != "spectra_lab" && op != "de00" && op != "read") ||
-      (schedule != "static" && schedule != "pool")) {
-    std::fprintf(stderr, "array_timing: unknown operation or schedule\n");
-    return 2;
-  }
-  const std::size_t width = op == "de00" ? 6 : kBands;
-  const std::size_t values = width * n;
-  Buffer in = allocate(values);
-  if (std::fread(in.get(), sizeof(double), values, stdin) != values) {
-    std::fprintf(stderr, "array_timing: expected %zu doubles\n", values);
-    return 2;
-  }
+  const std::size_t n = std::strtoull(argv[1], nullptr, 10);
+  const Buffer spectra = load(argv[2], kBands * n);
+  const Buffer pairs = load(argv[3], 6 * n);
   std::vector<double> out(3 * n);
   double weights[3 * kBands];
   double white[3];
   if (!tintrate::weightingTable(10, 4, weights, white)) return 2;
   std::mutex totalLock;
   double total = 0.0;
-  std::vector<double> seconds;
-  for (int r = 0; r < repeats; ++r) {
-    const auto start = std::chrono::steady_clock::now();
-    run(schedule, n, threads, [&](std::size_t begin, std::size_t end) {
-      if (op == "spectra_lab") {
-        tintrate::spectraToLab(in.get() + kBands * begin, end - begin, weights, white,
-                               out.data() + 3 * begin);
-      } else if (op == "de00") {
-        tintrate::deltaE2000(in.get() + 3 * begin, in.get() + 3 * n + 3 * begin, end - begin,
-                             1.0, 1.0, 1.0, out.data() + begin);
-      } else {
-        const double s = sum(in.get() + kBands * begin, kBands * (end - begin));
-        const std::lock_guard<std::mutex> lock(totalLock);
-        total += s;
-      }
-    });
-    seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                          .count());
+  char op[32];
+  char schedule[32];
+  int repeats = 0;
+  int threads = 0;
+  while (std::scanf("%31s %d %d %31s", op, &repeats, &threads, schedule) == 4) {
+    const std::string operation = op;
+    if ((operation != "spectra_lab" && operation != "de00" && operation != "read") ||
+        (std::string(schedule) != "static" && std::string(schedule) != "pool") || repeats < 1 ||
+        threads < 1) {
+      std::fprintf(stderr, "array_timing: unknown command %s %d %d %s\n", op, repeats, threads,
+                   schedule);
+      return 2;
+    }
+    std::vector<double> seconds;
+    for (int r = 0; r < repeats; ++r) {
+      const auto start = std::chrono::steady_clock::now();
+      run(schedule, n, static_cast<std::size_t>(threads), [&](std::size_t begin, std::size_t end) {
+        if (operation == "spectra_lab") {
+          tintrate::spectraToLab(spectra.get() + kBands * begin, end - begin, weights, white,
+                                 out.data() + 3 * begin);
+        } else if (operation == "de00") {
+          tintrate::deltaE2000(pairs.get() + 3 * begin, pairs.get() + 3 * n + 3 * begin,
+                               end - begin, 1.0, 1.0, 1.0, out.data() + begin);
+        } else {
+          const double s = sum(spectra.get() + kBands * begin, kBands * (end - begin));
+          const std::lock_guard<std::mutex> lock(totalLock);
+          total += s;
+        }
+      });
+      seconds.push_back(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element(seconds.begin(), seconds.begin() + repeats / 2, seconds.end());
+    std::printf("%.9f\n", seconds[static_cast<std::size_t>(repeats / 2)]);
+    std::fflush(stdout);
   }
-  std::nth_element(seconds.begin(), seconds.begin() + repeats / 2, seconds.end());
-  std::printf("%.9f\n", seconds[static_cast<std::size_t>(repeats / 2)]);
   return out[0] == 12345.0 || total == 12345.0 ? 1 : 0;  // keeps the results observable
 }

@@ -11,7 +11,8 @@ gives both times, their ratio, the target and whether it is met, with the machin
     bench_python.py --threads 1 8   only these thread counts
 
 Run it with the build tree's package first on PYTHONPATH (python/bench/run.sh does), and
-for the numpy figures without OPENBLAS_CORETYPE / OPENBLAS_L2_SIZE in the environment.
+for the numpy figures without OPENBLAS_CORETYPE / OPENBLAS_L2_SIZE in the environment and with
+glibc keeping freed memory (run.sh says why).
 """
 
 import argparse
@@ -92,22 +93,31 @@ def median_time(function, rounds):
 
 
 class CppTiming:
-    """The C++ timing program on arrays written once to a temporary file."""
+    """The C++ timing program, started once on the benchmark's arrays and asked for one
+    measurement at a time, so that its figures interleave finely with the Python ones."""
 
-    def __init__(self, program, arrays):
-        self.program = program
-        self.files = {}
-        for name, data in arrays.items():
-            f = tempfile.TemporaryFile()
-            f.write(np.ascontiguousarray(data, dtype=np.float64).tobytes())
-            self.files[name] = f
+    def __init__(self, program, count, spectra, pairs):
+        self.folder = tempfile.TemporaryDirectory()
+        paths = []
+        for name, data in (("spectra", spectra), ("pairs", pairs)):
+            path = os.path.join(self.folder.name, name)
+            np.ascontiguousarray(data, dtype=np.float64).tofile(path)
+            paths.append(path)
+        self.process = subprocess.Popen([program, str(count)] + paths, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
 
-    def time(self, operation, data, count, repeats, threads=1, schedule="static"):
-        f = self.files[data]
-        f.seek(0)
-        out = subprocess.run([self.program, operation, str(count), str(repeats), str(threads),
-                              schedule], stdin=f, capture_output=True, text=True, check=True)
-        return float(out.stdout)
+    def time(self, operation, repeats, threads=1, schedule="static"):
+        self.process.stdin.write(f"{operation} {repeats} {threads} {schedule}\n")
+        self.process.stdin.flush()
+        answer = self.process.stdout.readline()
+        if not answer:
+            raise RuntimeError(f"the timing program stopped (status {self.process.wait()})")
+        return float(answer)
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait()
+        self.folder.cleanup()
 
 
 def interleaved(measures, rounds):
@@ -185,7 +195,7 @@ def main():
                         help="thread counts (default 1, 2, 4, 8 and all cores)")
     args = parser.parse_args()
     count = 20000 if args.quick else 1_000_000
-    rounds = args.rounds or (3 if args.quick else 7)
+    rounds = args.rounds or (3 if args.quick else 11)
     cube = 256 if args.quick else 2048
     cores = os.cpu_count() or 1
     if not args.timing_program:
@@ -196,8 +206,8 @@ def main():
     weights = tintrate.weighting_table("D65", 10)
     white = tintrate.white_point("D65", 10)
     load_at_start = os.getloadavg()[0] if hasattr(os, "getloadavg") else float("nan")
-    cpp = CppTiming(args.timing_program,
-                    {"spectra": spectra, "pairs": np.concatenate([lab1.ravel(), lab2.ravel()])})
+    cpp = CppTiming(args.timing_program, count, spectra,
+                    np.concatenate([lab1.ravel(), lab2.ravel()]))
 
     # Sanity: the numpy formulations compute the same numbers.
     lab_error = np.max(np.abs(numpy_spectra_to_Lab(spectra, weights, white) -
@@ -223,13 +233,14 @@ def main():
         # plain C++ loop), and through the module's own scheduler (chunks on its thread pool).
         for schedule in ("static", "pool"):
             measures[("cpp_lab", schedule, t)] = lambda t=t, s=schedule: cpp.time(
-                "spectra_lab", "spectra", count, repeats, t, s)
+                "spectra_lab", repeats, t, s)
             measures[("cpp_de", schedule, t)] = lambda t=t, s=schedule: cpp.time(
-                "de00", "pairs", count, repeats, t, s)
+                "de00", repeats, t, s)
             # The memory's read rate: a plain sum over the same spectra.
             measures[("read", schedule, t)] = lambda t=t, s=schedule: cpp.time(
-                "read", "spectra", count, repeats, t, s)
+                "read", repeats, t, s)
     m = interleaved(measures, rounds)
+    cpp.close()
 
     lines = [f"# Python package benchmark ({count:,} spectra / pairs, nproc = {cores}, "
              f"median of {rounds} interleaved rounds)", "",
@@ -251,20 +262,27 @@ def main():
 
     # Both readings of "≥ 0.7 × N faster with N threads": against numpy on one thread, and
     # against the package's own one-thread time; the C++ routines' own scaling beside them.
+    # The C++ columns: the time on N threads and its speed-up over the same schedule's one-thread
+    # time, through the module's scheduler and on std::threads started per call.
     lines += ["", "| N threads: speed-up | N | Python | over numpy (1 thread) | "
               "over Python on 1 thread | target | C++, module's scheduler | "
-              "C++, std::threads per call |", "|---|---|---|---|---|---|---|---|"]
+              "C++, std::threads per call | Python / C++ (module's scheduler) |",
+              "|---|---|---|---|---|---|---|---|---|"]
     for kind, label, numpy_time in (("lab", "spectra → L*a*b*", m["np_lab"]),
                                     ("de", "ΔE00", m["np_de"])):
         for t in thread_counts[1:]:
             ours = m[(kind, t)]
             target = 0.7 * t
-            pool = m[("cpp_" + kind, "pool", 1)] / m[("cpp_" + kind, "pool", t)]
-            plain = m[("cpp_" + kind, "static", 1)] / m[("cpp_" + kind, "static", t)]
+            cpp_columns = []
+            for schedule in ("pool", "static"):
+                time_t = m[("cpp_" + kind, schedule, t)]
+                speedup = m[("cpp_" + kind, schedule, 1)] / time_t
+                cpp_columns.append(f"{time_t * 1e3:.1f} ms, {speedup:.2f}×")
             lines.append(f"| {label} | {t} | {ours * 1e3:.1f} ms | "
                          f"{mark(numpy_time / ours, target)} | "
                          f"{mark(m[(kind, 1)] / ours, target)} | ≥ {target:.1f} | "
-                         f"{pool:.2f} | {plain:.2f} |")
+                         f"{cpp_columns[0]} | {cpp_columns[1]} | "
+                         f"{ours / m[('cpp_' + kind, 'pool', t)]:.2f} |")
 
     # Spectra → L*a*b* reads every spectrum once: its rate against the memory's read rate.
     spectra_bytes = spectra.nbytes
@@ -293,6 +311,11 @@ def main():
                          times[1], r, "≥ 1.6", r >= 1.6))
     load = os.getloadavg() if hasattr(os, "getloadavg") else (float("nan"),) * 3
     lines.append("")
+    kept = [f"{v}={os.environ[v]}" for v in ("MALLOC_MMAP_THRESHOLD_", "MALLOC_TRIM_THRESHOLD_")
+            if v in os.environ]
+    lines.append("glibc keeps freed memory (" + ", ".join(kept) + "): numpy's temporaries reuse "
+                 "pages, its best case" if kept else
+                 "glibc's default allocation: numpy's temporaries may fault fresh pages")
     lines.append(f"load average: {load_at_start:.1f} at the start; at the end {load[0]:.1f} / "
                  f"{load[1]:.1f} / {load[2]:.1f} (1, 5, 15 min), on {cores} cores")
     print("\n".join(lines))
