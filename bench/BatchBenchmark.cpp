@@ -4,7 +4,11 @@
 // - BM_BatchCompare/threads: BatchComparison::compareSpectra on 1, 2, 4, 8 ... threads;
 // - BM_BatchFloor: the arithmetic of the same items alone, written inline (per condition: the
 //   sample's spectrum to L*a*b*, C* and h, the five differences, ΔE*ab, ΔE CMC and ΔE00, with
-//   the standard's side computed once, as the batch keeps it);
+//   the standard's side computed once, as the batch keeps it). It uses the fastest correct
+//   means at hand, those the library computes with: C* as a square root, the hue angle and
+//   ΔE00 by the library's inline kernels (FastMath.h and DifferenceKernels.h, held within
+//   1e-12 of the formulas by tests/routines/Equivalence_tests.cpp), so that the ratio says what
+//   the engine's structure costs beyond this arithmetic;
 // - BM_BatchEndToEndFloor: the floor of `tintrate compare` with CSV in and out per sample: the
 //   43 numbers of a line read with std::from_chars, the floor above, and the 41 values written
 //   with std::to_chars.
@@ -20,6 +24,7 @@
 
 #include "Floors.h"
 #include "refdata/WeightManager.h"
+#include "routines/DifferenceKernels.h"
 #include "tintrate/BatchComparison.h"
 
 namespace {
@@ -108,39 +113,6 @@ double cmcFloor(const ConditionFloor& c, double dL, double dC, double dH) {
   return std::sqrt(l * l + ch * ch + h * h);
 }
 
-// CIEDE2000 (CIE 142) of the standard and a sample.
-double de2000Floor(const double* lab1, const double* lab2) {
-  const double c1 = std::hypot(lab1[1], lab1[2]), c2 = std::hypot(lab2[1], lab2[2]);
-  const double cm = 0.5 * (c1 + c2);
-  const double cm7 = cm * cm * cm * cm * cm * cm * cm;
-  const double g = 0.5 * (1 - std::sqrt(cm7 / (cm7 + 6103515625.0)));
-  const double a1 = lab1[1] * (1 + g), a2 = lab2[1] * (1 + g);
-  const double c1p = std::hypot(a1, lab1[2]), c2p = std::hypot(a2, lab2[2]);
-  double h1 = std::atan2(lab1[2], a1) * kDegrees, h2 = std::atan2(lab2[2], a2) * kDegrees;
-  if (h1 < 0) h1 += 360;
-  if (h2 < 0) h2 += 360;
-  double dh = h2 - h1;
-  if (dh > 180) dh -= 360;
-  if (dh < -180) dh += 360;
-  const double dL = lab2[0] - lab1[0], dC = c2p - c1p;
-  const double dH = 2 * std::sqrt(c1p * c2p) * std::sin(dh / (2 * kDegrees));
-  const double lm = 0.5 * (lab1[0] + lab2[0]), cmp = 0.5 * (c1p + c2p);
-  double hm = 0.5 * (h1 + h2);
-  if (std::fabs(h1 - h2) > 180) hm += hm < 180 ? 180 : -180;
-  const double t = 1 - 0.17 * std::cos((hm - 30) / kDegrees) + 0.24 * std::cos(2 * hm / kDegrees) +
-                   0.32 * std::cos((3 * hm + 6) / kDegrees) -
-                   0.20 * std::cos((4 * hm - 63) / kDegrees);
-  const double dTheta = 30 * std::exp(-((hm - 275) / 25) * ((hm - 275) / 25));
-  const double cmp7 = cmp * cmp * cmp * cmp * cmp * cmp * cmp;
-  const double rc = 2 * std::sqrt(cmp7 / (cmp7 + 6103515625.0));
-  const double l50 = (lm - 50) * (lm - 50);
-  const double sl = 1 + 0.015 * l50 / std::sqrt(20 + l50), sc = 1 + 0.045 * cmp,
-               sh = 1 + 0.015 * cmp * t;
-  const double rt = -std::sin(2 * dTheta / kDegrees) * rc;
-  const double x = dL / sl, y = dC / sc, z = dH / sh;
-  return std::sqrt(x * x + y * y + z * z + rt * y * z);
-}
-
 std::vector<ConditionFloor> floorConditions() {
   tintrate::WeightManager weights(std::make_shared<const tintrate::UserIlluminantSlots>());
   std::vector<ConditionFloor> conditions(kConditions);
@@ -150,10 +122,11 @@ std::vector<ConditionFloor> floorConditions() {
     ConditionFloor& c = conditions[static_cast<std::size_t>(n)];
     double white[3];
     weights.getWeightingTable(kObserver, kIlluminants[n], c.table, white);
-    for (int k = 0; k < 3; ++k) c.scale[k] = 1.0 / white[k];
+    // The table weights reflectances as fractions: percent × 0.01 / white.
+    for (int k = 0; k < 3; ++k) c.scale[k] = 0.01 / white[k];
     tintrate::bench::spectrumToLabFloor(c.table, standard, c.scale, c.lab);
-    c.chroma = std::hypot(c.lab[1], c.lab[2]);
-    c.hue = std::atan2(c.lab[2], c.lab[1]) * kDegrees;
+    c.chroma = std::sqrt(c.lab[1] * c.lab[1] + c.lab[2] * c.lab[2]);
+    c.hue = tintrate::kernels::labHue(c.lab[1], c.lab[2]);
     const double f = std::sqrt(std::pow(c.chroma, 4) / (std::pow(c.chroma, 4) + 1900));
     const double t = c.hue >= 164 && c.hue <= 345
                          ? 0.56 + std::fabs(0.2 * std::cos((c.hue + 168) / kDegrees))
@@ -173,8 +146,8 @@ void floorOfSample(const std::vector<ConditionFloor>& conditions, const double* 
     const ConditionFloor& c = conditions[static_cast<std::size_t>(n)];
     double lab[3];
     tintrate::bench::spectrumToLabFloor(c.table, percent, c.scale, lab);
-    const double chroma = std::hypot(lab[1], lab[2]);
-    const double hue = std::atan2(lab[2], lab[1]) * kDegrees;
+    const double chroma = std::sqrt(lab[1] * lab[1] + lab[2] * lab[2]);
+    const double hue = tintrate::kernels::labHue(lab[1], lab[2]);
     double* o = out + 13 * n;
     for (int k = 0; k < 3; ++k) {
       o[k] = lab[k];
@@ -184,13 +157,13 @@ void floorOfSample(const std::vector<ConditionFloor>& conditions, const double* 
     o[4] = hue;
     const double dE = std::sqrt(o[5] * o[5] + o[6] * o[6] + o[7] * o[7]);
     const double dC = chroma - c.chroma;
-    const double dH2 = dE * dE - o[5] * o[5] - dC * dC;
-    const double dH = std::copysign(std::sqrt(dH2 > 0 ? dH2 : 0), hue - c.hue);
+    const double dH = tintrate::kernels::signedDeltaH(dC, o[6], o[7], hue - c.hue);
     o[8] = dC;
     o[9] = dH;
     o[10] = dE;
     o[11] = cmcFloor(c, o[5], dC, dH);
-    o[12] = de2000Floor(c.lab, lab);
+    // CIE 142 ΔE00, sample first (the order the library's item uses).
+    o[12] = tintrate::kernels::deltaE2000(lab, c.lab, chroma, c.chroma, 1, 1, 1).dE;
   }
   // Metamerism indices: the distance of the colour differences under two conditions.
   for (int n = 1; n < kConditions; ++n) {
