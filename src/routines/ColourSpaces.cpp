@@ -44,14 +44,8 @@ constexpr double kLabOffset = 0.13793103448275862;
 // Inverse threshold on f: 7.787·0.008856 + 16/116, rounded as written.
 constexpr double kLabInverseThreshold = 0.2068927;
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kRadToDeg = 57.29577951308232;
-
-// DIN 6176 rotation angle of 16° in radians and the quadrant angles of h99.
+// DIN 6176 rotation angle of 16° in radians.
 constexpr double kDin99Angle = 0.2792526803190927;
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kThreeHalfPi = 4.71238898038469;
-constexpr double kTwoPi = 6.283185307179586;
 
 // Hunter Lab inverse: 1/0.0102 and 1/0.00847.
 constexpr double kHunterKaInverse = 98.0392156862745;
@@ -190,20 +184,8 @@ short CalculateRoutine::Cal_LCH99(const double* lab, double* lch99, double kE, d
   const double f = 0.7 * (lab[2] * cos16 - lab[1] * sin16);
   const double G = std::sqrt(e * e + f * f);
   const double C99 = std::log(1 + 0.045 * G) / (kCH * 0.045 * kE);
-  double h;
-  if (e > 0.0) {
-    const double angle = tintrate::fastmath::atanRatio(f / e);
-    h = f >= 0.0 ? angle : angle + kTwoPi;
-  } else if (e < 0.0) {
-    h = tintrate::fastmath::atanRatio(f / e) + kPi;
-  } else if (f > 0.0) {
-    h = kHalfPi;
-  } else if (f < 0.0) {
-    h = kThreeHalfPi;
-  } else {
-    h = 0.0;
-  }
-  const double h99 = h * kRadToDeg;
+  // atan2(f, e) in degrees by quadrant: [0°, 360°], 90° and 270° on the f axis, 0 for e = f = 0.
+  const double h99 = tintrate::fastmath::hueDegreesPositive(f, e);
   if (!allFinite(L99, C99, h99)) return 0;
   lch99[0] = L99;
   lch99[1] = C99;

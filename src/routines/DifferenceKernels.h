@@ -29,37 +29,31 @@ inline TINTRATE_MATH_CONSTANT double kCos63 = std::cos(63 * fastmath::kPi / 180)
 inline TINTRATE_MATH_CONSTANT double kSin63 = std::sin(63 * fastmath::kPi / 180);
 
 /// C⁷/(C⁷ + 25⁷) of CIEDE2000.
-inline double seventhPowerRatio(double C) {
+TINTRATE_ALWAYS_INLINE double seventhPowerRatio(double C) {
   const double C2 = C * C;
-  const double C7 = C2 * C2 * C2 * C;
+  const double C7 = (C2 * C2) * (C2 * C);
   return C7 / (C7 + kPow25To7);
 }
 
 /// CIEDE2000 a* factor 1 + G from the mean chroma C̄ab.
 inline double de2000AFactor(double meanCab) {
-  return 1 + 0.5 * (1 - std::sqrt(seventhPowerRatio(meanCab)));
+  return 1.5 - 0.5 * std::sqrt(seventhPowerRatio(meanCab));  // 1 + 0.5·(1 − √…)
 }
 
 /// CIEDE2000 hue angle h′ in degrees by quadrant, as base + angle: the base is 0, 90, 180, 270
-/// or 360 and the angle atan(b′/a′) in degrees (0 on an axis). h′ = base + angle lies in
-/// [0, 360] (360 only for a tiny negative b′).
+/// or 360 and the angle, of at most 45° either way, is measured from the nearer axis
+/// (fastmath::hueDegreesPositive). h′ = base + angle lies in [0, 360] (360 only for a tiny
+/// negative b′); 0 when a′ = b′ = 0.
 struct Hue00 {
   double base;
   double angle;
   double degrees() const { return base + angle; }
 };
 
-inline Hue00 de2000HueParts(double ap, double bp) {
-  if (ap > 0.0) {
-    const double h = fastmath::atanQuotient(bp, ap) * fastmath::kRadToDeg;
-    if (bp > 0.0) return {0.0, h};
-    if (bp < 0.0) return {360.0, h};
-    return {0.0, 0.0};
-  }
-  if (ap < 0.0) return {180.0, fastmath::atanQuotient(bp, ap) * fastmath::kRadToDeg};
-  if (bp > 0.0) return {90.0, 0.0};
-  if (bp < 0.0) return {270.0, 0.0};
-  return {0.0, 0.0};
+TINTRATE_ALWAYS_INLINE Hue00 de2000HueParts(double ap, double bp) {
+  const fastmath::detail::OctantAngle o = fastmath::detail::octantAngle(bp, ap);
+  return {fastmath::detail::kOctantOffsetsPositive[o.index],
+          fastmath::detail::kOctantSigns[o.index] * o.angle};
 }
 
 /// CIEDE2000 hue angle h′ in degrees by quadrant: [0, 360] (360 only for a tiny negative b′).
@@ -79,7 +73,7 @@ inline double de2000MeanHue(double h1, double h2) {
 
 /// CIEDE2000 hue function T from cos h̄′ and sin h̄′: 1 − 0.17·cos(h̄′ − 30°) + 0.24·cos 2h̄′ +
 /// 0.32·cos(3h̄′ + 6°) − 0.20·cos(4h̄′ − 63°), by the multiple-angle and addition theorems.
-inline double de2000HueFunction(double c1, double s1) {
+TINTRATE_ALWAYS_INLINE double de2000HueFunction(double c1, double s1) {
   const double c2 = (c1 - s1) * (c1 + s1);
   const double s2 = 2 * s1 * c1;
   const double c3 = c1 * c2 - s1 * s2;
@@ -132,52 +126,41 @@ inline De2000 deltaE2000(const double* lab1, const double* lab2, double Cab1, do
   const double L2 = lab2[0], ap2 = factor * lab2[1], bp2 = lab2[2];
   const double C1 = std::sqrt(ap1 * ap1 + bp1 * bp1);
   const double C2 = std::sqrt(ap2 * ap2 + bp2 * bp2);
+  // The two hue angles are computed side by side, each with one division and no branches.
+  const Hue00 hue1 = de2000HueParts(ap1, bp1);
+  const Hue00 hue2 = de2000HueParts(ap2, bp2);
+  const double h1 = hue1.degrees();
+  const double h2 = hue2.degrees();
+  const double h12 = de2000HueDifference(hue1, hue2);
+  // Δh′ is h′1 − h′2 brought into [−180°, 180°]; only its sign is needed below.
+  const double dhp = h12 - (h12 > 180 ? 360.0 : 0.0) + (h12 < -180 ? 360.0 : 0.0);
+  // ΔH′ = 2·√(C′1·C′2)·sin(Δh′/2) by the half-angle theorems, free of cancellation, with
+  // P·cos Δh′ and P·sin Δh′ from the a′b′ vectors: √2·P sin Δh′/√(P + P cos Δh′) for
+  // |Δh′| ≤ 90°, ±√(2·(P − P cos Δh′)) with the sign of Δh′ beyond; 0 when a chroma is 0.
   const double P = C1 * C2;
   const double dot = ap1 * ap2 + bp1 * bp2;    // P·cos Δh′
   const double cross = bp1 * ap2 - ap1 * bp2;  // P·sin Δh′
-  // The bisector C′2·(a′1, b′1) + C′1·(a′2, b′2) of the two hues points along h̄′ (the mean hue
-  // plus 180° when they are more than 180° apart points the same way).
+  double dHp = 0.0;
+  if (P > 0.0) {
+    dHp = dot >= 0.0 ? kSqrt2 * cross / std::sqrt(P + dot)
+                     : std::copysign(std::sqrt(2 * (P - dot)), dhp);
+  }
+  // The mean hue, without reduction by 360° after adding 360° to the sum of two hues more than
+  // 180° apart.
+  const double hm = (h1 + h2 + (std::fabs(h12) > 180 ? 360.0 : 0.0)) * 0.5;
+  // cos h̄′ and sin h̄′: h̄′ points along the bisector C′2·(a′1, b′1) + C′1·(a′2, b′2) of the two
+  // hues (with the standard's rule for hues more than 180° apart too); for hues less than about
+  // 139° apart (|bisector|² ≥ P²/2) they are its components over its length, which is known
+  // before h̄′ is; farther apart, the sine and cosine of h̄′.
   const double bx = ap1 * C2 + ap2 * C1;
   const double by = bp1 * C2 + bp2 * C1;
   const double b2 = bx * bx + by * by;
-
-  double dHp, hm, cosHm, sinHm;
+  double sinHm, cosHm;
   if (P > 0.0 && b2 >= 0.5 * P * P) {
-    // Hues less than about 139° apart: everything from the two a′b′ vectors and the bisector.
-    // ΔH′ = 2·√(C′1·C′2)·sin(Δh′/2) by the half-angle theorems, free of cancellation:
-    // √2·P sin Δh′/√(P + P cos Δh′) for |Δh′| ≤ 90°, ±√(2·(P − P cos Δh′)) beyond (the sign of
-    // sin Δh′).
-    dHp = dot >= 0.0 ? kSqrt2 * cross / std::sqrt(P + dot)
-                     : std::copysign(std::sqrt(2 * (P - dot)), cross);
     const double inverse = 1 / std::sqrt(b2);
     cosHm = bx * inverse;
     sinHm = by * inverse;
-    // h̄′ is the bisector's angle; the standard's rule adds 360° to the sum of two hues more than
-    // 180° apart (a pair on both sides of the +a′ axis, h′ 0 on the b′ ≥ 0 side): then h̄′ lies in
-    // (270°, 450°).
-    double phi = fastmath::hueDegrees(by, bx);
-    if (phi < 0.0) phi += 360;
-    const bool apart = (bp1 < 0.0) != (bp2 < 0.0) && bx > 0.0;
-    hm = apart && phi < 180 ? phi + 360 : phi;
   } else {
-    // Hues far apart, or a chroma of 0: from the hue angles by quadrant.
-    const Hue00 hue1 = de2000HueParts(ap1, bp1);
-    const Hue00 hue2 = de2000HueParts(ap2, bp2);
-    const double h1 = hue1.degrees();
-    const double h2 = hue2.degrees();
-    const double h12 = de2000HueDifference(hue1, hue2);
-    double dhp = h12;
-    if (dhp < -180) {
-      dhp += 360;
-    } else if (dhp > 180) {
-      dhp -= 360;
-    }
-    dHp = 0.0;
-    if (P > 0.0) {
-      dHp = dot >= 0.0 ? kSqrt2 * cross / std::sqrt(P + dot)
-                       : std::copysign(std::sqrt(2 * (P - dot)), dhp);
-    }
-    hm = std::fabs(h12) <= 180 ? (h1 + h2) / 2 : (h1 + h2 + 360) / 2;
     fastmath::sinCosDegrees(hm, sinHm, cosHm);
   }
   const double Cm = (C1 + C2) / 2;
@@ -187,9 +170,10 @@ inline De2000 deltaE2000(const double* lab1, const double* lab2, double Cab1, do
   const double SC = 1 + 0.045 * Cm;
   const double SH = 1 + 0.015 * Cm * de2000HueFunction(cosHm, sinHm);
 
-  const double hmr = (hm - 275) / 25;
-  const double dTheta = 30 * fastmath::expMinus(hmr * hmr);
-  const double RT = -fastmath::sinDegrees(2 * dTheta) * 2 * std::sqrt(seventhPowerRatio(Cm));
+  // Δθ = 30°·exp(−((h̄′ − 275°)/25°)²) lies in [0°, 30°]: sin 2Δθ by its series in radians.
+  const double hmr = (hm - 275) * (1.0 / 25);
+  const double twoTheta = (60 * fastmath::kDegToRad) * fastmath::expMinus(hmr * hmr);
+  const double RT = -fastmath::sinSmall(twoTheta) * 2 * std::sqrt(seventhPowerRatio(Cm));
 
   De2000 out;
   // One division for the three terms ΔL′/(SL·kL), ΔC′/(SC·kC), ΔH′/(SH·kH).
@@ -199,7 +183,8 @@ inline De2000 deltaE2000(const double* lab1, const double* lab2, double Cab1, do
   const double tL = (L1 - L2) * (wCH * inverse);
   const double tC = (C1 - C2) * (wL * wH * inverse);
   const double tH = dHp * (wL * wC * inverse);
-  out.dE = std::sqrt(tL * tL + tC * tC + tH * tH + RT * tC * tH);
+  // RT·tC·tH added last: the squares are summed while RT is still being computed.
+  out.dE = std::sqrt((tL * tL + tC * tC + tH * tH) + RT * (tC * tH));
   out.terms[0] = tL;
   out.terms[1] = tC;
   out.terms[2] = tH;
@@ -209,12 +194,19 @@ inline De2000 deltaE2000(const double* lab1, const double* lab2, double Cab1, do
 /// BS 6923 / ISO 105-J03 CMC(l:c) weighting functions from the standard's L*, C*, h; false when
 /// one is below 1e-37 (or not a number).
 inline bool cmcWeights(double L, double C, double h, double& SL, double& SC, double& SH) {
-  const double T = (164 <= h && h <= 345) ? 0.56 + std::fabs(0.2 * fastmath::cosDegrees(h + 168))
-                                          : 0.36 + std::fabs(0.4 * fastmath::cosDegrees(h + 35));
+  // T = 0.56 + |0.2·cos(h + 168°)| for 164° ≤ h ≤ 345°, else 0.36 + |0.4·cos(h + 35°)|, and
+  // SL = 0.511 for L < 16: the constants are picked by index, so that random hues and
+  // lightnesses cost no mispredicted branches.
+  constexpr double kTOffset[2] = {0.36, 0.56};
+  constexpr double kTFactor[2] = {0.4, 0.2};
+  constexpr double kTAngle[2] = {35, 168};
+  const int band = static_cast<int>(164 <= h) & static_cast<int>(h <= 345);
+  const double T = kTOffset[band] + std::fabs(kTFactor[band] * fastmath::cosDegrees(h + kTAngle[band]));
   const double C2 = C * C;
   const double C4 = C2 * C2;
   const double F = std::sqrt(C4 / (1900 + C4));
-  SL = L < 16 ? 0.511 : 0.040975 * L / (1 + 0.01765 * L);
+  const double SLs[2] = {0.040975 * L / (1 + 0.01765 * L), 0.511};
+  SL = SLs[static_cast<int>(L < 16)];
   SC = 0.0638 * C / (1 + 0.0131 * C) + 0.638;
   SH = SC * (F * T + 1 - F);
   constexpr double kZeroThreshold = 1e-37;
@@ -222,21 +214,21 @@ inline bool cmcWeights(double L, double C, double h, double& SL, double& SC, dou
 }
 
 /// CIE 15 L*C*h hue in degrees [0, 360), 0 when |a*| and |b*| are both below 1e-37.
-inline double labHue(double a, double b) {
+TINTRATE_ALWAYS_INLINE double labHue(double a, double b) {
   constexpr double kZeroThreshold = 1e-37;
   if (std::fabs(b) < kZeroThreshold && std::fabs(a) < kZeroThreshold) return 0.0;
-  double h = fastmath::hueDegrees(b, a);
-  if (h < 0.0) h += 360;
-  if (h >= 360.0) h = 0.0;  // a tiny negative angle rounds to 360
-  return h;
+  const double h = fastmath::hueDegreesPositive(b, a);
+  return h >= 360.0 ? 0.0 : h;  // a tiny negative angle rounds to 360
 }
 
 /// CIE 15 signed ΔH* of a pair from ΔC*, the a*b* differences and the hue-angle difference
 /// sample − target: negative when the hue difference, taken in [0, 360), exceeds 180°.
-inline double signedDeltaH(double dC, double da, double db, double dh) {
+TINTRATE_ALWAYS_INLINE double signedDeltaH(double dC, double da, double db, double dh) {
+  constexpr double kTurn[2] = {0.0, 360.0};
+  constexpr double kSign[2] = {1.0, -1.0};
   const double absH = std::sqrt(std::fabs(da * da + db * db - dC * dC));
-  if (dh < 0.0) dh += 360;
-  return dh > 180 ? -absH : absH;
+  const double d = dh + kTurn[static_cast<int>(dh < 0.0)];  // by index: no branch
+  return kSign[static_cast<int>(d > 180)] * absH;
 }
 
 }  // namespace tintrate::kernels

@@ -5,8 +5,10 @@
 // it states (tests/routines/FastMath_tests.cpp checks them against long double references):
 // - cubeRoot: x^(1/3) for x ≥ 0, correctly rounded but for rare near-halfway cases;
 // - atanRatio: atan(z) in radians for any z, within 2 units in the last place;
-// - hueDegrees: atan2(b, a) in degrees, (−180, 180], within 5 units in the last place;
+// - hueDegrees, hueDegreesPositive: atan2(b, a) in degrees, (−180, 180] or [0, 360], within
+//   5 units in the last place;
 // - expMinus: exp(−u) for 0 ≤ u ≤ 700, within 2 units in the last place;
+// - sinSmall: sin x for |x| ≤ π/3, within 1.5e-16;
 // - sinCosDegrees: sine and cosine of an angle in degrees, |angle| up to 10⁶ (beyond it the
 //   reduction by multiples of 30° loses digits), within 1.5e-16.
 // Arithmetic only: +, −, ×, ÷ and conversions, with no fused multiply-add, so the results are the
@@ -16,6 +18,18 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The small functions of the formulas' critical paths are always inlined: left to the
+// compiler's heuristics, large callers (the CIEDE2000 kernel) call them out of line.
+#if defined(__GNUC__)
+#define TINTRATE_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define TINTRATE_ALWAYS_INLINE inline
+#endif
 
 namespace tintrate::fastmath {
 
@@ -117,7 +131,7 @@ inline constexpr double kSinThirties[12] = {0.0, 0.5,  kSqrt3Over2,  1.0,  kSqrt
                                             0.0, -0.5, -kSqrt3Over2, -1.0, -kSqrt3Over2, -0.5};
 
 // sin x and cos x for |x| ≤ π/12 (15°) by their Taylor series to x¹¹ and x¹² (exact to 1e-19).
-inline void sinCosTwelfth(double x, double& s, double& c) {
+TINTRATE_ALWAYS_INLINE void sinCosTwelfth(double x, double& s, double& c) {
   const double x2 = x * x;
   const double x4 = x2 * x2;
   s = x * ((1 - x2 * (1.0 / 6)) +
@@ -143,20 +157,106 @@ inline double atanQuotient(double n, double d) {
   return std::signbit(n) != std::signbit(d) ? -a : a;
 }
 
-/// atan2(b, a) in degrees, in (−180, 180], for a and b not both zero.
-inline double hueDegrees(double b, double a) {
+namespace detail {
+
+// The first octant [0°, 45°] in four intervals: the first around 0, of half-width w = 180°/28,
+// the others of width 2w around 2w, 4w and 6w. kOctantBounds holds tan w, tan 3w, tan 5w (the
+// upper bounds of the first three intervals), kOctantCentres the tangents of the centres and
+// kOctantCentreDegrees their arc tangents in degrees (of the rounded tangents, so that
+// atan(q) = atan(c) + atan((q − c)/(1 + q·c)) holds with the stored c), all evaluated and rounded
+// by the compiler.
+inline constexpr double kOctantW = kPi / 28;
+inline TINTRATE_MATH_CONSTANT double kOctantBounds[3] = {std::tan(kOctantW), std::tan(3 * kOctantW),
+                                                         std::tan(5 * kOctantW)};
+inline TINTRATE_MATH_CONSTANT double kOctantCentres[4] = {0.0, std::tan(2 * kOctantW),
+                                                          std::tan(4 * kOctantW),
+                                                          std::tan(6 * kOctantW)};
+inline TINTRATE_MATH_CONSTANT double kOctantCentreDegrees[4] = {
+    0.0, std::atan(std::tan(2 * kOctantW)) * 180 / kPi,
+    std::atan(std::tan(4 * kOctantW)) * 180 / kPi, std::atan(std::tan(6 * kOctantW)) * 180 / kPi};
+
+// atan(y) in degrees for |y| ≤ tan(180°/28) = 0.1127 by its Taylor series to y¹⁷ (the first
+// term left out is below 6e-20): y·(1 − y²/3 + y⁴/5 − … + y¹⁶/17), the terms grouped by powers
+// of y⁴ and y⁸ to shorten the chain of dependent operations.
+TINTRATE_ALWAYS_INLINE double atanSmallDegrees(double y) {
+  const double y2 = y * y;
+  const double y4 = y2 * y2;
+  const double y8 = y4 * y4;
+  const double p = ((1 - y2 * (1.0 / 3)) + y4 * (1.0 / 5 - y2 * (1.0 / 7))) +
+                   y8 * (((1.0 / 9 - y2 * (1.0 / 11)) + y4 * (1.0 / 13 - y2 * (1.0 / 15))) +
+                         y8 * (1.0 / 17));
+  return (y * kRadToDeg) * p;
+}
+
+// The angle of (a, b) in degrees as offset + sign·angle, where the angle in [0°, 45°] is taken
+// from the nearer axis and (offset, sign) depend on the octant: one division and no branches
+// (the interval and the octant are picked by comparisons turned into table indices). `offsets`
+// has 8 entries indexed by (|b| > |a|) + 2·(a < 0) + 4·(b < 0); the sign is −1 for the odd
+// octant entries of each quadrant as listed by the callers.
+// x < y ? x : y and x > y ? x : y, without a branch.
+TINTRATE_ALWAYS_INLINE double lessOrSecond(double x, double y) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(x), _mm_set_sd(y)));
+#else
+  return x < y ? x : y;
+#endif
+}
+
+TINTRATE_ALWAYS_INLINE double greaterOrSecond(double x, double y) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_f64(_mm_max_sd(_mm_set_sd(x), _mm_set_sd(y)));
+#else
+  return x > y ? x : y;
+#endif
+}
+
+struct OctantAngle {
+  double angle;  // in [0°, 45°]
+  int index;     // (|b| > |a|) + 2·(a < 0) + 4·(b < 0)
+};
+
+TINTRATE_ALWAYS_INLINE OctantAngle octantAngle(double b, double a) {
   const double ax = std::fabs(a);
   const double bx = std::fabs(b);
-  // The angle from the nearer axis, in the first quadrant.
-  double h =
-      bx <= ax ? detail::atanUnit(ax == 0 ? 0 : bx / ax) : kHalfPi - detail::atanUnit(ax / bx);
-  h *= kRadToDeg;
-  if (std::signbit(a)) h = 180 - h;
-  return std::signbit(b) && !(h == 180 && b == 0) ? -h : h;
+  // The smaller and the larger magnitude, n = (ax < bx ? ax : bx) and d = (bx > ax ? bx : ax),
+  // by the processor's minimum and maximum instructions where there are such (a compiler
+  // otherwise turns the two selections into a branch, mispredicted for random hues); a NaN
+  // stays in n or d.
+  const double n = detail::lessOrSecond(ax, bx);
+  const double d = detail::greaterOrSecond(bx, ax);
+  const bool swap = bx > ax;
+  const int k = (n > kOctantBounds[0] * d) + (n > kOctantBounds[1] * d) + (n > kOctantBounds[2] * d);
+  const double c = kOctantCentres[k];
+  // (n/d − c)/(1 + c·n/d) with one division; 0 when a and b are both 0.
+  const double den = d + c * n;
+  const double y = (n - c * d) / (den > 0 ? den : 1.0);
+  return {kOctantCentreDegrees[k] + atanSmallDegrees(y),
+          static_cast<int>(swap) + 2 * static_cast<int>(a < 0) + 4 * static_cast<int>(b < 0)};
+}
+
+// Offset and sign of the angle by octant index for (−180°, 180°] and for [0°, 360°].
+inline constexpr double kOctantOffsetsSigned[8] = {0, 90, 180, 90, -0.0, -90, -180, -90};
+inline constexpr double kOctantOffsetsPositive[8] = {0, 90, 180, 90, 360, 270, 180, 270};
+inline constexpr double kOctantSigns[8] = {1, -1, -1, 1, -1, 1, 1, -1};
+
+}  // namespace detail
+
+/// atan2(b, a) in degrees, in (−180, 180], for a and b not both zero (both zero give 0) and
+/// below 1e300 in magnitude; b = −0 counts as 0.
+TINTRATE_ALWAYS_INLINE double hueDegrees(double b, double a) {
+  const detail::OctantAngle o = detail::octantAngle(b, a);
+  return detail::kOctantOffsetsSigned[o.index] + detail::kOctantSigns[o.index] * o.angle;
+}
+
+/// atan2(b, a) in degrees taken in [0, 360] (360 only for a tiny negative b that rounds to it),
+/// for a and b not both zero (both zero give 0) and below 1e300 in magnitude.
+TINTRATE_ALWAYS_INLINE double hueDegreesPositive(double b, double a) {
+  const detail::OctantAngle o = detail::octantAngle(b, a);
+  return detail::kOctantOffsetsPositive[o.index] + detail::kOctantSigns[o.index] * o.angle;
 }
 
 /// sin and cos of an angle in degrees.
-inline void sinCosDegrees(double degrees, double& s, double& c) {
+TINTRATE_ALWAYS_INLINE void sinCosDegrees(double degrees, double& s, double& c) {
   // The nearest multiple of 30°: the remainder is exact and at most 15°; then the addition
   // theorems with the sine and cosine of the multiple.
   double twelfths = degrees * (1.0 / 30);
@@ -179,19 +279,29 @@ inline constexpr double kInvLn2 = 1.4426950408889634;
 namespace detail {
 
 // exp(−u) for 0 ≤ u ≤ 700 (unchecked).
-inline double expMinusInRange(double uc) {
-  const int k = static_cast<int>(uc * kInvLn2 + 0.5);
+TINTRATE_ALWAYS_INLINE double expMinusInRange(double uc) {
+  // k = round(u/ln 2) by adding 1.5·2^52: the sum's last bit has the weight 1, so it holds the
+  // rounded k and subtracting 1.5·2^52 again gives k exactly, without conversions to integers;
+  // the sum's bits minus those of 1.5·2^52 are k as an integer.
+  constexpr double kRoundingShift = 0x1.8p52;
+  const double shifted = uc * kInvLn2 + kRoundingShift;
+  const double k = shifted - kRoundingShift;
   const double x = k * kLn2Lo - (uc - k * kLn2Hi);  // −r
   const double x2 = x * x;
   const double x4 = x2 * x2;
-  // exp(x) = Σ xⁿ/n! to x¹⁴, the terms paired to shorten the chain.
+  // exp(x) = Σ xⁿ/n! to x¹⁴, the terms grouped by powers of x², x⁴ and x⁸ (Estrin's scheme) to
+  // shorten the chain of dependent operations.
+  const double x8 = x4 * x4;
+  // The small terms are summed first and added to the leading ones last, in one rounding.
   const double series =
       ((1 + x) + x2 * (0.5 + x * (1.0 / 6))) +
-      x4 * (((1.0 / 24 + x * (1.0 / 120)) + x2 * (1.0 / 720 + x * (1.0 / 5040))) +
-            x4 * (((1.0 / 40320 + x * (1.0 / 362880)) +
-                   x2 * (1.0 / 3628800 + x * (1.0 / 39916800))) +
-                  x4 * ((1.0 / 479001600 + x * (1.0 / 6227020800)) + x2 * (1.0 / 87178291200))));
-  const std::int64_t bits = static_cast<std::int64_t>(1023 - k) << 52;
+      (x4 * ((1.0 / 24 + x * (1.0 / 120)) + x2 * (1.0 / 720 + x * (1.0 / 5040))) +
+       x8 * (((1.0 / 40320 + x * (1.0 / 362880)) + x2 * (1.0 / 3628800 + x * (1.0 / 39916800))) +
+             x4 * ((1.0 / 479001600 + x * (1.0 / 6227020800)) + x2 * (1.0 / 87178291200))));
+  std::int64_t shiftedBits, shiftBits;
+  std::memcpy(&shiftedBits, &shifted, sizeof shiftedBits);
+  std::memcpy(&shiftBits, &kRoundingShift, sizeof shiftBits);
+  const std::int64_t bits = (1023 - (shiftedBits - shiftBits)) << 52;
   double scale;
   std::memcpy(&scale, &bits, sizeof scale);
   return series * scale;
@@ -201,22 +311,37 @@ inline double expMinusInRange(double uc) {
 
 /// exp(−u) for 0 ≤ u ≤ 700: u = k·ln 2 + r with |r| ≤ ln 2 / 2 (Cody and Waite's two-part ln 2),
 /// the Taylor series of exp(−r) to r¹⁴ (exact to 1e-19), times 2^−k from the exponent bits.
-inline double expMinus(double u) {
+TINTRATE_ALWAYS_INLINE double expMinus(double u) {
   const double value = detail::expMinusInRange((u >= 0) & (u <= 700) ? u : 0.0);
   // Beyond 700 the result is below 1e-304; a NaN, and a negative u outside the domain, give NaN.
   if (u >= 0 && u <= 700) return value;
   return u > 700 ? 0.0 : NAN;
 }
 
+/// sin x for |x| ≤ π/3 by its Taylor series to x¹⁹ (the first term left out is below 6e-20):
+/// x + x³·q(x²), the terms of q grouped by powers of x⁴ and x⁸ to shorten the chain of
+/// dependent operations, and x added last so that the result is rounded once at its magnitude.
+TINTRATE_ALWAYS_INLINE double sinSmall(double x) {
+  const double x2 = x * x;
+  const double x4 = x2 * x2;
+  const double x8 = x4 * x4;
+  const double q =
+      ((-1.0 / 6 + x2 * (1.0 / 120)) + x4 * (-1.0 / 5040 + x2 * (1.0 / 362880))) +
+      x8 * ((-1.0 / 39916800 + x2 * (1.0 / 6227020800)) +
+            x4 * ((-1.0 / 1307674368000 + x2 * (1.0 / 355687428096000)) +
+                  x4 * (-1.0 / 121645100408832000)));
+  return x + (x * x2) * q;
+}
+
 /// sin of an angle in degrees.
-inline double sinDegrees(double degrees) {
+TINTRATE_ALWAYS_INLINE double sinDegrees(double degrees) {
   double s, c;
   sinCosDegrees(degrees, s, c);
   return s;
 }
 
 /// cos of an angle in degrees.
-inline double cosDegrees(double degrees) {
+TINTRATE_ALWAYS_INLINE double cosDegrees(double degrees) {
   double s, c;
   sinCosDegrees(degrees, s, c);
   return c;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "routines/FastMath.h"
 
@@ -46,24 +47,41 @@ TEST(FastMathTest, CubeRootIsCorrectlyRoundedButForNearHalfwayCases) {
 
 TEST(FastMathTest, ArcTangentAndHueAngle) {
   std::uint64_t s = 2;
-  double worstAtan = 0, worstHue = 0;
+  double worstAtan = 0, worstHue = 0, worstPositive = 0;
   for (int i = 0; i < 400000; ++i) {
     const double z = (unit(s) - 0.5) * std::pow(10.0, 12 * unit(s) - 6);
     worstAtan =
         std::fmax(worstAtan, ulps(fm::atanRatio(z), std::atan(static_cast<long double>(z))));
-    const double a = (unit(s) - 0.5) * 256, b = (unit(s) - 0.5) * 256;
+    // Anywhere in the a*b* plane, and (one in four) next to an axis or a diagonal, where the
+    // octant and the interval of the reduction change.
+    double a = (unit(s) - 0.5) * 256, b = (unit(s) - 0.5) * 256;
+    if (i % 4 == 0) b = (i % 8 == 0 ? a : std::fabs(a) * 1e-9) * (1 + (unit(s) - 0.5) * 1e-6);
+    if (i % 16 == 4) std::swap(a, b);
     const long double h = std::atan2(static_cast<long double>(b), static_cast<long double>(a)) *
                           180 / 3.14159265358979323846264338327950288L;
     worstHue = std::fmax(worstHue, ulps(fm::hueDegrees(b, a), h));
+    worstPositive = std::fmax(worstPositive, ulps(fm::hueDegreesPositive(b, a), h < 0 ? h + 360 : h));
   }
   EXPECT_LE(worstAtan, 2.0);
   EXPECT_LE(worstHue, 5.0);
+  EXPECT_LE(worstPositive, 5.0);
   struct Case {
-    double b, a, degrees;
+    double b, a, degrees, positive;
   };
-  const Case kAxes[] = {{0, 1, 0},  {1, 0, 90},     {0, -1, 180},  {-1, 0, -90},
-                        {1, 1, 45}, {-1, -1, -135}, {1, -0.0, 90}, {1e-300, -1, 180}};
-  for (const Case& c : kAxes) EXPECT_NEAR(fm::hueDegrees(c.b, c.a), c.degrees, 1e-13) << c.b;
+  const Case kAxes[] = {{0, 1, 0, 0},          {1, 0, 90, 90},        {0, -1, 180, 180},
+                        {-1, 0, -90, 270},     {1, 1, 45, 45},        {-1, -1, -135, 225},
+                        {1, -0.0, 90, 90},     {1e-300, -1, 180, 180}, {-0.0, -1, 180, 180},
+                        {-1, 1, -45, 315},     {1, -1, 135, 135},     {0, 0, 0, 0},
+                        {3e-320, 1e-300, 0, 0}};
+  for (const Case& c : kAxes) {
+    EXPECT_NEAR(fm::hueDegrees(c.b, c.a), c.degrees, 1e-13) << c.b << " " << c.a;
+    EXPECT_NEAR(fm::hueDegreesPositive(c.b, c.a), c.positive, 1e-13) << c.b << " " << c.a;
+  }
+  // A NaN gives NaN; a hue just below the +a axis is 360 at most.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_TRUE(std::isnan(fm::hueDegrees(nan, 1)) && std::isnan(fm::hueDegrees(1, nan)));
+  EXPECT_TRUE(std::isnan(fm::hueDegreesPositive(nan, 1)) && std::isnan(fm::hueDegreesPositive(1, nan)));
+  EXPECT_LE(fm::hueDegreesPositive(-1e-300, 1), 360.0);
   EXPECT_EQ(fm::atanRatio(INFINITY), fm::kHalfPi);
   EXPECT_TRUE(std::isnan(fm::atanRatio(std::numeric_limits<double>::quiet_NaN())));
 }
@@ -91,6 +109,17 @@ TEST(FastMathTest, SineAndCosineOfDegrees) {
   double sn, cs;
   fm::sinCosDegrees(std::numeric_limits<double>::quiet_NaN(), sn, cs);
   EXPECT_TRUE(std::isnan(sn) && std::isnan(cs));
+}
+
+TEST(FastMathTest, SineOfSmallArguments) {
+  std::uint64_t s = 5;
+  double worst = 0;
+  for (int i = 0; i < 400000; ++i) {
+    const double x = (unit(s) - 0.5) * 2 * (3.141592653589793 / 3);
+    worst = std::fmax(worst, static_cast<double>(std::fabs(fm::sinSmall(x) - std::sin(static_cast<long double>(x)))));
+  }
+  EXPECT_LE(worst, 1.5e-16);
+  EXPECT_EQ(fm::sinSmall(0), 0.0);
 }
 
 TEST(FastMathTest, ExponentialOfMinusU) {
