@@ -329,8 +329,9 @@ short CalculateRoutine::Cal_CMC(const double* lch1, const double* dLCh, const fl
   const double inverse = 1 / (wL * wC * SH);
   const double terms[3] = {dLCh[0] * (wC * SH * inverse), dLCh[1] * (wL * SH * inverse),
                            dLCh[2] * (wL * wC * inverse)};
+  // Cal_dE fails when a term is not finite (or their length is beyond the doubles).
   double e = 0.0;
-  if (!finite({terms[0], terms[1], terms[2]}) || Cal_dE(terms, &e) == 0) {
+  if (Cal_dE(terms, &e) == 0) {
     invalidOutputs(components, 3);
     return invalidOutputs(dE, 1);
   }

@@ -164,12 +164,14 @@ short CalculateRoutine::Cal_Lab(const double* xyz, double* lab, const double* wh
 short CalculateRoutine::Cal_LCH(const double* lab, double* lch) {
   const double a = lab[1];
   const double b = lab[2];
-  const double h = tintrate::kernels::labHue(a, b);
+  // C* first: the colour differences that follow need C* at once, the hue angle later or never.
   const double C = std::sqrt(a * a + b * b);
-  if (!finite({lab[0], C, h})) return invalidOutputs(lch, 3);
-  lch[2] = h;
+  const double h = tintrate::kernels::labHue(a, b);
+  // A finite C* means finite a* and b*, whose hue angle is finite.
+  if (!finite({lab[0], C})) return invalidOutputs(lch, 3);
   lch[0] = lab[0];
   lch[1] = C;
+  lch[2] = h;
   return 1;
 }
 
@@ -186,7 +188,8 @@ short CalculateRoutine::Cal_LCH99(const double* lab, double* lch99, double kE, d
   const double C99 = std::log(1 + 0.045 * G) / (kCH * 0.045 * kE);
   // atan2(f, e) in degrees by quadrant: [0°, 360°], 90° and 270° on the f axis, 0 for e = f = 0.
   const double h99 = tintrate::fastmath::hueDegreesPositive(f, e);
-  if (!allFinite(L99, C99, h99)) return 0;
+  // A finite C99 means finite e and f, whose hue angle is finite.
+  if (!std::isfinite(L99) || !std::isfinite(C99)) return 0;
   lch99[0] = L99;
   lch99[1] = C99;
   lch99[2] = h99;

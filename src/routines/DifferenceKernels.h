@@ -51,9 +51,12 @@ struct Hue00 {
 };
 
 TINTRATE_ALWAYS_INLINE Hue00 de2000HueParts(double ap, double bp) {
-  const fastmath::detail::OctantAngle o = fastmath::detail::octantAngle(bp, ap);
-  return {fastmath::detail::kOctantOffsetsPositive[o.index],
-          fastmath::detail::kOctantSigns[o.index] * o.angle};
+  namespace fd = fastmath::detail;
+  const fd::OctantAngle o = fd::octantAngle(bp, ap);
+  // sign·atan(c) + sign·atan(y) = sign·(atan(c) + atan(y)) exactly: two points symmetric about
+  // the origin get the same angle.
+  return {fd::kOctantOffsetsPositive[o.octant],
+          fd::kOctantSigns[o.octant] * fd::kOctantCentreDegrees[o.interval] + o.rest};
 }
 
 /// CIEDE2000 hue angle h′ in degrees by quadrant: [0, 360] (360 only for a tiny negative b′).
@@ -197,9 +200,9 @@ inline bool cmcWeights(double L, double C, double h, double& SL, double& SC, dou
   // T = 0.56 + |0.2·cos(h + 168°)| for 164° ≤ h ≤ 345°, else 0.36 + |0.4·cos(h + 35°)|, and
   // SL = 0.511 for L < 16: the constants are picked by index, so that random hues and
   // lightnesses cost no mispredicted branches.
-  constexpr double kTOffset[2] = {0.36, 0.56};
-  constexpr double kTFactor[2] = {0.4, 0.2};
-  constexpr double kTAngle[2] = {35, 168};
+  static constexpr double kTOffset[2] = {0.36, 0.56};
+  static constexpr double kTFactor[2] = {0.4, 0.2};
+  static constexpr double kTAngle[2] = {35, 168};
   const int band = static_cast<int>(164 <= h) & static_cast<int>(h <= 345);
   const double T = kTOffset[band] + std::fabs(kTFactor[band] * fastmath::cosDegrees(h + kTAngle[band]));
   const double C2 = C * C;
@@ -224,8 +227,8 @@ TINTRATE_ALWAYS_INLINE double labHue(double a, double b) {
 /// CIE 15 signed ΔH* of a pair from ΔC*, the a*b* differences and the hue-angle difference
 /// sample − target: negative when the hue difference, taken in [0, 360), exceeds 180°.
 TINTRATE_ALWAYS_INLINE double signedDeltaH(double dC, double da, double db, double dh) {
-  constexpr double kTurn[2] = {0.0, 360.0};
-  constexpr double kSign[2] = {1.0, -1.0};
+  static constexpr double kTurn[2] = {0.0, 360.0};
+  static constexpr double kSign[2] = {1.0, -1.0};
   const double absH = std::sqrt(std::fabs(da * da + db * db - dC * dC));
   const double d = dh + kTurn[static_cast<int>(dh < 0.0)];  // by index: no branch
   return kSign[static_cast<int>(d > 180)] * absH;

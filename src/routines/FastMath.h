@@ -8,9 +8,10 @@
 // - hueDegrees, hueDegreesPositive: atan2(b, a) in degrees, (−180, 180] or [0, 360], within
 //   5 units in the last place;
 // - expMinus: exp(−u) for 0 ≤ u ≤ 700, within 2 units in the last place;
+// - cosDegrees: cosine of an angle in degrees, |angle| up to 10⁶, within 4e-16;
 // - sinSmall: sin x for |x| ≤ π/3, within 1.5e-16;
 // - sinCosDegrees: sine and cosine of an angle in degrees, |angle| up to 10⁶ (beyond it the
-//   reduction by multiples of 30° loses digits), within 1.5e-16.
+//   reduction by multiples of 45° loses digits), within 2e-16.
 // Arithmetic only: +, −, ×, ÷ and conversions, with no fused multiply-add, so the results are the
 // same on every x86-64 processor whatever the compiler's target options.
 #pragma once
@@ -123,21 +124,23 @@ inline double atanUnit(double x) {
   return kAtanSixteenths[k] + atanReduced(x, k * 0.0625);
 }
 
-// √3/2 = sin 60°, rounded.
-inline constexpr double kSqrt3Over2 = 0.8660254037844386;
+// √2/2 = sin 45°, rounded.
+inline constexpr double kSqrtHalf = 0.7071067811865476;
 
-// sin(30°·n) for n = 0 … 11; cos(30°·n) is sin(30°·(n + 3)).
-inline constexpr double kSinThirties[12] = {0.0, 0.5,  kSqrt3Over2,  1.0,  kSqrt3Over2,  0.5,
-                                            0.0, -0.5, -kSqrt3Over2, -1.0, -kSqrt3Over2, -0.5};
+// sin(45°·n) for n = 0 … 7; cos(45°·n) is sin(45°·(n + 2)).
+inline constexpr double kSinEighths[8] = {0.0, kSqrtHalf,  1.0,  kSqrtHalf,
+                                          0.0, -kSqrtHalf, -1.0, -kSqrtHalf};
 
-// sin x and cos x for |x| ≤ π/12 (15°) by their Taylor series to x¹¹ and x¹² (exact to 1e-19).
-TINTRATE_ALWAYS_INLINE void sinCosTwelfth(double x, double& s, double& c) {
+// sin x and cos x for |x| ≤ π/8 (22.5°) by their Taylor series to x¹³ and x¹⁴ (exact to 1e-18),
+// as x + x³·p(x²) and 1 + x²·q(x²), the terms grouped by powers of x⁴ and x⁸.
+TINTRATE_ALWAYS_INLINE void sinCosEighth(double x, double& s, double& c) {
   const double x2 = x * x;
   const double x4 = x2 * x2;
-  s = x * ((1 - x2 * (1.0 / 6)) +
-           x4 * ((1.0 / 120 - x2 * (1.0 / 5040)) + x4 * (1.0 / 362880 - x2 * (1.0 / 39916800))));
-  c = (1 - x2 * 0.5) + x4 * ((1.0 / 24 - x2 * (1.0 / 720)) +
-                             x4 * ((1.0 / 40320 - x2 * (1.0 / 3628800)) + x4 * (1.0 / 479001600)));
+  const double x8 = x4 * x4;
+  s = x + (x * x2) * (((-1.0 / 6 + x2 * (1.0 / 120)) + x4 * (-1.0 / 5040 + x2 * (1.0 / 362880))) +
+                      x8 * (-1.0 / 39916800 + x2 * (1.0 / 6227020800)));
+  c = 1 + x2 * (((-0.5 + x2 * (1.0 / 24)) + x4 * (-1.0 / 720 + x2 * (1.0 / 40320))) +
+                x8 * ((-1.0 / 3628800 + x2 * (1.0 / 479001600)) + x4 * (-1.0 / 87178291200)));
 }
 
 }  // namespace detail
@@ -159,41 +162,9 @@ inline double atanQuotient(double n, double d) {
 
 namespace detail {
 
-// The first octant [0°, 45°] in four intervals: the first around 0, of half-width w = 180°/28,
-// the others of width 2w around 2w, 4w and 6w. kOctantBounds holds tan w, tan 3w, tan 5w (the
-// upper bounds of the first three intervals), kOctantCentres the tangents of the centres and
-// kOctantCentreDegrees their arc tangents in degrees (of the rounded tangents, so that
-// atan(q) = atan(c) + atan((q − c)/(1 + q·c)) holds with the stored c), all evaluated and rounded
-// by the compiler.
-inline constexpr double kOctantW = kPi / 28;
-inline TINTRATE_MATH_CONSTANT double kOctantBounds[3] = {std::tan(kOctantW), std::tan(3 * kOctantW),
-                                                         std::tan(5 * kOctantW)};
-inline TINTRATE_MATH_CONSTANT double kOctantCentres[4] = {0.0, std::tan(2 * kOctantW),
-                                                          std::tan(4 * kOctantW),
-                                                          std::tan(6 * kOctantW)};
-inline TINTRATE_MATH_CONSTANT double kOctantCentreDegrees[4] = {
-    0.0, std::atan(std::tan(2 * kOctantW)) * 180 / kPi,
-    std::atan(std::tan(4 * kOctantW)) * 180 / kPi, std::atan(std::tan(6 * kOctantW)) * 180 / kPi};
-
-// atan(y) in degrees for |y| ≤ tan(180°/28) = 0.1127 by its Taylor series to y¹⁷ (the first
-// term left out is below 6e-20): y·(1 − y²/3 + y⁴/5 − … + y¹⁶/17), the terms grouped by powers
-// of y⁴ and y⁸ to shorten the chain of dependent operations.
-TINTRATE_ALWAYS_INLINE double atanSmallDegrees(double y) {
-  const double y2 = y * y;
-  const double y4 = y2 * y2;
-  const double y8 = y4 * y4;
-  const double p = ((1 - y2 * (1.0 / 3)) + y4 * (1.0 / 5 - y2 * (1.0 / 7))) +
-                   y8 * (((1.0 / 9 - y2 * (1.0 / 11)) + y4 * (1.0 / 13 - y2 * (1.0 / 15))) +
-                         y8 * (1.0 / 17));
-  return (y * kRadToDeg) * p;
-}
-
-// The angle of (a, b) in degrees as offset + sign·angle, where the angle in [0°, 45°] is taken
-// from the nearer axis and (offset, sign) depend on the octant: one division and no branches
-// (the interval and the octant are picked by comparisons turned into table indices). `offsets`
-// has 8 entries indexed by (|b| > |a|) + 2·(a < 0) + 4·(b < 0); the sign is −1 for the odd
-// octant entries of each quadrant as listed by the callers.
-// x < y ? x : y and x > y ? x : y, without a branch.
+// x < y ? x : y and x > y ? x : y by the processor's minimum and maximum instructions where
+// there are such: a compiler otherwise may turn the selections into a branch, mispredicted for
+// random data. A NaN in x is passed on by the second one only, in y by both.
 TINTRATE_ALWAYS_INLINE double lessOrSecond(double x, double y) {
 #if defined(__SSE2__)
   return _mm_cvtsd_f64(_mm_min_sd(_mm_set_sd(x), _mm_set_sd(y)));
@@ -210,64 +181,123 @@ TINTRATE_ALWAYS_INLINE double greaterOrSecond(double x, double y) {
 #endif
 }
 
+// The angle of a point (a, b) is taken in three steps:
+// - its octant o = (|b| > |a|) + 2·(a < 0) + 4·(b < 0) gives the angle as offset + sign·θ, with
+//   θ in [0°, 45°] measured from the nearer axis (kOctantOffsets…, kOctantSigns);
+// - θ lies in one of four intervals k of [0°, 45°]: the first around 0 of half-width
+//   w = 180°/28, the others of width 2w around 2w, 4w and 6w (kOctantBounds: tan w, tan 3w,
+//   tan 5w; kOctantCentres: the tangents c of the centres);
+// - θ = atan(c) + atan(y), y = (q − c)/(1 + q·c), q = min/max of |a|, |b|, |y| ≤ tan w, by its
+//   Taylor series. kOctantCentreDegrees holds atan(c) in degrees of the rounded c, so that the
+//   identity holds with the stored c.
+// All constants are evaluated and rounded by the compiler.
+inline constexpr double kOctantW = kPi / 28;
+inline TINTRATE_MATH_CONSTANT double kOctantBounds[3] = {
+    std::tan(kOctantW), std::tan(3 * kOctantW), std::tan(5 * kOctantW)};
+inline TINTRATE_MATH_CONSTANT double kOctantCentres[4] = {
+    0.0, std::tan(2 * kOctantW), std::tan(4 * kOctantW), std::tan(6 * kOctantW)};
+inline TINTRATE_MATH_CONSTANT double kOctantCentreDegrees[4] = {
+    0.0, std::atan(std::tan(2 * kOctantW)) * 180 / kPi,
+    std::atan(std::tan(4 * kOctantW)) * 180 / kPi, std::atan(std::tan(6 * kOctantW)) * 180 / kPi};
+
+// Offset and sign of θ by octant, for angles in (−180°, 180°] and in [0°, 360°].
+inline constexpr double kOctantOffsetsSigned[8] = {0, 90, 180, 90, -0.0, -90, -180, -90};
+inline constexpr double kOctantOffsetsPositive[8] = {0, 90, 180, 90, 360, 270, 180, 270};
+inline constexpr double kOctantSigns[8] = {1, -1, -1, 1, -1, 1, 1, -1};
+
+// offset + sign·atan(c) by 4·octant + interval, rounded once: the part of the angle known before
+// the division.
+struct OctantBases {
+  double value[32];
+};
+
+inline TINTRATE_MATH_CONSTANT OctantBases octantBases(const double (&offsets)[8]) {
+  OctantBases out{};
+  for (int o = 0; o < 8; ++o) {
+    for (int k = 0; k < 4; ++k) out.value[4 * o + k] = offsets[o] + kOctantSigns[o] * kOctantCentreDegrees[k];
+  }
+  return out;
+}
+
+inline TINTRATE_MATH_CONSTANT OctantBases kOctantBasesSigned = octantBases(kOctantOffsetsSigned);
+inline TINTRATE_MATH_CONSTANT OctantBases kOctantBasesPositive = octantBases(kOctantOffsetsPositive);
+
+// atan(y) in degrees for |y| ≤ tan(180°/28) = 0.1127 by its Taylor series to y¹⁷ (the first
+// term left out is below 6e-20): y·(1 − y²/3 + y⁴/5 − … + y¹⁶/17), the terms grouped by powers
+// of y⁴ and y⁸ to shorten the chain of dependent operations.
+TINTRATE_ALWAYS_INLINE double atanSmallDegrees(double y) {
+  const double y2 = y * y;
+  const double y4 = y2 * y2;
+  const double y8 = y4 * y4;
+  const double p = ((1 - y2 * (1.0 / 3)) + y4 * (1.0 / 5 - y2 * (1.0 / 7))) +
+                   y8 * (((1.0 / 9 - y2 * (1.0 / 11)) + y4 * (1.0 / 13 - y2 * (1.0 / 15))) +
+                         y8 * (1.0 / 17));
+  return (y * kRadToDeg) * p;
+}
+
+// The octant, the interval and sign·atan(y) in degrees of a point (a, b): one division and no
+// branches (the octant and the interval are comparisons turned into table indices).
 struct OctantAngle {
-  double angle;  // in [0°, 45°]
-  int index;     // (|b| > |a|) + 2·(a < 0) + 4·(b < 0)
+  int octant;
+  int interval;
+  double rest;  // sign·atan(y) in degrees
+  int base() const { return 4 * octant + interval; }
 };
 
 TINTRATE_ALWAYS_INLINE OctantAngle octantAngle(double b, double a) {
   const double ax = std::fabs(a);
   const double bx = std::fabs(b);
-  // The smaller and the larger magnitude, n = (ax < bx ? ax : bx) and d = (bx > ax ? bx : ax),
-  // by the processor's minimum and maximum instructions where there are such (a compiler
-  // otherwise turns the two selections into a branch, mispredicted for random hues); a NaN
-  // stays in n or d.
-  const double n = detail::lessOrSecond(ax, bx);
-  const double d = detail::greaterOrSecond(bx, ax);
-  const bool swap = bx > ax;
-  const int k = (n > kOctantBounds[0] * d) + (n > kOctantBounds[1] * d) + (n > kOctantBounds[2] * d);
+  // n = (ax < bx ? ax : bx), d = (bx > ax ? bx : ax): a NaN stays in n or d.
+  const double n = lessOrSecond(ax, bx);
+  const double d = greaterOrSecond(bx, ax);
+  const int octant = static_cast<int>(bx > ax) + 2 * static_cast<int>(a < 0) +
+                     4 * static_cast<int>(b < 0);
+  const int k = static_cast<int>(n > kOctantBounds[0] * d) +
+                static_cast<int>(n > kOctantBounds[1] * d) +
+                static_cast<int>(n > kOctantBounds[2] * d);
   const double c = kOctantCentres[k];
-  // (n/d − c)/(1 + c·n/d) with one division; 0 when a and b are both 0.
+  // sign·(n/d − c)/(1 + c·n/d) with one division (the sign, exact, applied to n and d while the
+  // interval is being picked); 0 when a and b are both 0.
+  const double sign = kOctantSigns[octant];
   const double den = d + c * n;
-  const double y = (n - c * d) / (den > 0 ? den : 1.0);
-  return {kOctantCentreDegrees[k] + atanSmallDegrees(y),
-          static_cast<int>(swap) + 2 * static_cast<int>(a < 0) + 4 * static_cast<int>(b < 0)};
+  const double y = (sign * n - c * (sign * d)) / (den > 0 ? den : 1.0);
+  return {octant, k, atanSmallDegrees(y)};
 }
-
-// Offset and sign of the angle by octant index for (−180°, 180°] and for [0°, 360°].
-inline constexpr double kOctantOffsetsSigned[8] = {0, 90, 180, 90, -0.0, -90, -180, -90};
-inline constexpr double kOctantOffsetsPositive[8] = {0, 90, 180, 90, 360, 270, 180, 270};
-inline constexpr double kOctantSigns[8] = {1, -1, -1, 1, -1, 1, 1, -1};
 
 }  // namespace detail
 
-/// atan2(b, a) in degrees, in (−180, 180], for a and b not both zero (both zero give 0) and
-/// below 1e300 in magnitude; b = −0 counts as 0.
+/// atan2(b, a) in degrees, in (−180, 180], for finite a and b not both zero (both zero give 0);
+/// b = −0 counts as 0.
 TINTRATE_ALWAYS_INLINE double hueDegrees(double b, double a) {
   const detail::OctantAngle o = detail::octantAngle(b, a);
-  return detail::kOctantOffsetsSigned[o.index] + detail::kOctantSigns[o.index] * o.angle;
+  return detail::kOctantBasesSigned.value[o.base()] + o.rest;
 }
 
 /// atan2(b, a) in degrees taken in [0, 360] (360 only for a tiny negative b that rounds to it),
-/// for a and b not both zero (both zero give 0) and below 1e300 in magnitude.
+/// for finite a and b not both zero (both zero give 0).
 TINTRATE_ALWAYS_INLINE double hueDegreesPositive(double b, double a) {
   const detail::OctantAngle o = detail::octantAngle(b, a);
-  return detail::kOctantOffsetsPositive[o.index] + detail::kOctantSigns[o.index] * o.angle;
+  return detail::kOctantBasesPositive.value[o.base()] + o.rest;
 }
 
 /// sin and cos of an angle in degrees.
 TINTRATE_ALWAYS_INLINE void sinCosDegrees(double degrees, double& s, double& c) {
-  // The nearest multiple of 30°: the remainder is exact and at most 15°; then the addition
-  // theorems with the sine and cosine of the multiple.
-  double twelfths = degrees * (1.0 / 30);
-  if (!(std::fabs(twelfths) < 1e15)) twelfths = 0;  // a NaN or infinity stays one
-  const long n = static_cast<long>(twelfths + (twelfths >= 0 ? 0.5 : -0.5));
-  const double r = (degrees - 30.0 * static_cast<double>(n)) * kDegToRad;
+  // The nearest multiple n of 45°, by adding and subtracting 1.5·2^52 (the sum's low bits hold n
+  // modulo 8, without conversions to integers): the remainder is exact and at most 22.5°; then
+  // the addition theorems with the sine and cosine of the multiple.
+  constexpr double kRoundingShift = 0x1.8p52;
+  double eighths = degrees * (1.0 / 45);
+  if (!(std::fabs(eighths) < 1e15)) eighths = 0;  // a NaN or infinity stays one
+  const double shifted = eighths + kRoundingShift;
+  const double n = shifted - kRoundingShift;
+  const double r = (degrees - 45.0 * n) * kDegToRad;
   double sr, cr;
-  detail::sinCosTwelfth(r, sr, cr);
-  const long m = ((n % 12) + 12) % 12;
-  const double sn = detail::kSinThirties[m];
-  const double cn = detail::kSinThirties[(m + 3) % 12];
+  detail::sinCosEighth(r, sr, cr);
+  std::uint64_t bits;
+  std::memcpy(&bits, &shifted, sizeof bits);
+  const unsigned m = static_cast<unsigned>(bits) & 7u;
+  const double sn = detail::kSinEighths[m];
+  const double cn = detail::kSinEighths[(m + 2) & 7u];
   s = sn * cr + cn * sr;
   c = cn * cr - sn * sr;
 }
@@ -340,11 +370,31 @@ TINTRATE_ALWAYS_INLINE double sinDegrees(double degrees) {
   return s;
 }
 
-/// cos of an angle in degrees.
+/// cos of an angle in degrees, |angle| up to 10⁶: the nearest multiple n of 180° (by adding and
+/// subtracting 1.5·2^52; the parity of n is the sum's last bit), then (−1)ⁿ·cos r for
+/// |r| ≤ 90° by its Taylor series to r²² (the first term left out is below 1e-19), one
+/// polynomial where the sine and cosine of sinCosDegrees take two.
 TINTRATE_ALWAYS_INLINE double cosDegrees(double degrees) {
-  double s, c;
-  sinCosDegrees(degrees, s, c);
-  return c;
+  constexpr double kRoundingShift = 0x1.8p52;
+  constexpr double kParitySigns[2] = {1.0, -1.0};
+  double halfTurns = degrees * (1.0 / 180);
+  if (!(std::fabs(halfTurns) < 1e15)) halfTurns = 0;  // a NaN or infinity stays one
+  const double shifted = halfTurns + kRoundingShift;
+  const double n = shifted - kRoundingShift;
+  const double x = (degrees - 180.0 * n) * kDegToRad;
+  const double x2 = x * x;
+  const double x4 = x2 * x2;
+  const double x8 = x4 * x4;
+  // cos x = 1 + x²·q(x²), q = −1/2! + x²/4! − x⁴/6! + … − x²⁰/22!.
+  const double q =
+      ((-1.0 / 2 + x2 * (1.0 / 24)) + x4 * (-1.0 / 720 + x2 * (1.0 / 40320))) +
+      x8 * (((-1.0 / 3628800 + x2 * (1.0 / 479001600)) +
+             x4 * (-1.0 / 87178291200 + x2 * (1.0 / 20922789888000))) +
+            x8 * ((-1.0 / 6402373705728000 + x2 * (1.0 / 2432902008176640000)) +
+                  x4 * (-1.0 / 1124000727777607680000.0)));
+  std::uint64_t bits;
+  std::memcpy(&bits, &shifted, sizeof bits);
+  return kParitySigns[bits & 1u] * (1 + x2 * q);
 }
 
 }  // namespace tintrate::fastmath

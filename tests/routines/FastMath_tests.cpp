@@ -89,7 +89,7 @@ TEST(FastMathTest, ArcTangentAndHueAngle) {
 TEST(FastMathTest, SineAndCosineOfDegrees) {
   std::uint64_t s = 3;
   const long double kDeg = 3.14159265358979323846264338327950288L / 180;
-  double worst = 0;
+  double worst = 0, worstCos = 0;
   for (int i = 0; i < 400000; ++i) {
     const double d = (unit(s) - 0.5) * 2000;
     double sn, cs;
@@ -97,8 +97,14 @@ TEST(FastMathTest, SineAndCosineOfDegrees) {
     // Absolute error: near a zero of the function the relative error is not meaningful.
     worst = std::fmax(worst, static_cast<double>(std::fabs(sn - std::sin(d * kDeg))));
     worst = std::fmax(worst, static_cast<double>(std::fabs(cs - std::cos(d * kDeg))));
+    worstCos = std::fmax(worstCos, static_cast<double>(std::fabs(fm::cosDegrees(d) - std::cos(d * kDeg))));
   }
   EXPECT_LE(worst, 3e-16);
+  EXPECT_LE(worstCos, 4e-16);
+  for (const double d : {0.0, 180.0, -180.0, 360.0, 720.0}) {
+    EXPECT_EQ(fm::cosDegrees(d), std::fmod(std::fabs(d), 360) == 0 ? 1.0 : -1.0) << d;
+  }
+  EXPECT_TRUE(std::isnan(fm::cosDegrees(std::numeric_limits<double>::quiet_NaN())));
   const double kExact[][3] = {{0, 0, 1}, {90, 1, 0}, {180, 0, -1}, {-90, -1, 0}, {360, 0, 1}};
   for (const auto& c : kExact) {
     double sn, cs;
