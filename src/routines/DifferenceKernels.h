@@ -204,7 +204,8 @@ inline bool cmcWeights(double L, double C, double h, double& SL, double& SC, dou
   static constexpr double kTFactor[2] = {0.4, 0.2};
   static constexpr double kTAngle[2] = {35, 168};
   const int band = static_cast<int>(164 <= h) & static_cast<int>(h <= 345);
-  const double T = kTOffset[band] + std::fabs(kTFactor[band] * fastmath::cosDegrees(h + kTAngle[band]));
+  const double T =
+      kTOffset[band] + std::fabs(kTFactor[band] * fastmath::cosDegrees(h + kTAngle[band]));
   const double C2 = C * C;
   const double C4 = C2 * C2;
   const double F = std::sqrt(C4 / (1900 + C4));

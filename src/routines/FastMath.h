@@ -192,8 +192,8 @@ TINTRATE_ALWAYS_INLINE double greaterOrSecond(double x, double y) {
 //   identity holds with the stored c.
 // All constants are evaluated and rounded by the compiler.
 inline constexpr double kOctantW = kPi / 28;
-inline TINTRATE_MATH_CONSTANT double kOctantBounds[3] = {
-    std::tan(kOctantW), std::tan(3 * kOctantW), std::tan(5 * kOctantW)};
+inline TINTRATE_MATH_CONSTANT double kOctantBounds[3] = {std::tan(kOctantW), std::tan(3 * kOctantW),
+                                                         std::tan(5 * kOctantW)};
 inline TINTRATE_MATH_CONSTANT double kOctantCentres[4] = {
     0.0, std::tan(2 * kOctantW), std::tan(4 * kOctantW), std::tan(6 * kOctantW)};
 inline TINTRATE_MATH_CONSTANT double kOctantCentreDegrees[4] = {
@@ -214,13 +214,15 @@ struct OctantBases {
 inline TINTRATE_MATH_CONSTANT OctantBases octantBases(const double (&offsets)[8]) {
   OctantBases out{};
   for (int o = 0; o < 8; ++o) {
-    for (int k = 0; k < 4; ++k) out.value[4 * o + k] = offsets[o] + kOctantSigns[o] * kOctantCentreDegrees[k];
+    for (int k = 0; k < 4; ++k)
+      out.value[4 * o + k] = offsets[o] + kOctantSigns[o] * kOctantCentreDegrees[k];
   }
   return out;
 }
 
 inline TINTRATE_MATH_CONSTANT OctantBases kOctantBasesSigned = octantBases(kOctantOffsetsSigned);
-inline TINTRATE_MATH_CONSTANT OctantBases kOctantBasesPositive = octantBases(kOctantOffsetsPositive);
+inline TINTRATE_MATH_CONSTANT OctantBases kOctantBasesPositive =
+    octantBases(kOctantOffsetsPositive);
 
 // atan(y) in degrees for |y| ≤ tan(180°/28) = 0.1127 by its Taylor series to y¹⁷ (the first
 // term left out is below 6e-20): y·(1 − y²/3 + y⁴/5 − … + y¹⁶/17), the terms grouped by powers
@@ -229,9 +231,9 @@ TINTRATE_ALWAYS_INLINE double atanSmallDegrees(double y) {
   const double y2 = y * y;
   const double y4 = y2 * y2;
   const double y8 = y4 * y4;
-  const double p = ((1 - y2 * (1.0 / 3)) + y4 * (1.0 / 5 - y2 * (1.0 / 7))) +
-                   y8 * (((1.0 / 9 - y2 * (1.0 / 11)) + y4 * (1.0 / 13 - y2 * (1.0 / 15))) +
-                         y8 * (1.0 / 17));
+  const double p =
+      ((1 - y2 * (1.0 / 3)) + y4 * (1.0 / 5 - y2 * (1.0 / 7))) +
+      y8 * (((1.0 / 9 - y2 * (1.0 / 11)) + y4 * (1.0 / 13 - y2 * (1.0 / 15))) + y8 * (1.0 / 17));
   return (y * kRadToDeg) * p;
 }
 
@@ -250,8 +252,8 @@ TINTRATE_ALWAYS_INLINE OctantAngle octantAngle(double b, double a) {
   // n = (ax < bx ? ax : bx), d = (bx > ax ? bx : ax): a NaN stays in n or d.
   const double n = lessOrSecond(ax, bx);
   const double d = greaterOrSecond(bx, ax);
-  const int octant = static_cast<int>(bx > ax) + 2 * static_cast<int>(a < 0) +
-                     4 * static_cast<int>(b < 0);
+  const int octant =
+      static_cast<int>(bx > ax) + 2 * static_cast<int>(a < 0) + 4 * static_cast<int>(b < 0);
   const int k = static_cast<int>(n > kOctantBounds[0] * d) +
                 static_cast<int>(n > kOctantBounds[1] * d) +
                 static_cast<int>(n > kOctantBounds[2] * d);
@@ -355,11 +357,10 @@ TINTRATE_ALWAYS_INLINE double sinSmall(double x) {
   const double x2 = x * x;
   const double x4 = x2 * x2;
   const double x8 = x4 * x4;
-  const double q =
-      ((-1.0 / 6 + x2 * (1.0 / 120)) + x4 * (-1.0 / 5040 + x2 * (1.0 / 362880))) +
-      x8 * ((-1.0 / 39916800 + x2 * (1.0 / 6227020800)) +
-            x4 * ((-1.0 / 1307674368000 + x2 * (1.0 / 355687428096000)) +
-                  x4 * (-1.0 / 121645100408832000)));
+  const double q = ((-1.0 / 6 + x2 * (1.0 / 120)) + x4 * (-1.0 / 5040 + x2 * (1.0 / 362880))) +
+                   x8 * ((-1.0 / 39916800 + x2 * (1.0 / 6227020800)) +
+                         x4 * ((-1.0 / 1307674368000 + x2 * (1.0 / 355687428096000)) +
+                               x4 * (-1.0 / 121645100408832000)));
   return x + (x * x2) * q;
 }
 
@@ -386,12 +387,11 @@ TINTRATE_ALWAYS_INLINE double cosDegrees(double degrees) {
   const double x4 = x2 * x2;
   const double x8 = x4 * x4;
   // cos x = 1 + x²·q(x²), q = −1/2! + x²/4! − x⁴/6! + … − x²⁰/22!.
-  const double q =
-      ((-1.0 / 2 + x2 * (1.0 / 24)) + x4 * (-1.0 / 720 + x2 * (1.0 / 40320))) +
-      x8 * (((-1.0 / 3628800 + x2 * (1.0 / 479001600)) +
-             x4 * (-1.0 / 87178291200 + x2 * (1.0 / 20922789888000))) +
-            x8 * ((-1.0 / 6402373705728000 + x2 * (1.0 / 2432902008176640000)) +
-                  x4 * (-1.0 / 1124000727777607680000.0)));
+  const double q = ((-1.0 / 2 + x2 * (1.0 / 24)) + x4 * (-1.0 / 720 + x2 * (1.0 / 40320))) +
+                   x8 * (((-1.0 / 3628800 + x2 * (1.0 / 479001600)) +
+                          x4 * (-1.0 / 87178291200 + x2 * (1.0 / 20922789888000))) +
+                         x8 * ((-1.0 / 6402373705728000 + x2 * (1.0 / 2432902008176640000)) +
+                               x4 * (-1.0 / 1124000727777607680000.0)));
   std::uint64_t bits;
   std::memcpy(&bits, &shifted, sizeof bits);
   return kParitySigns[bits & 1u] * (1 + x2 * q);

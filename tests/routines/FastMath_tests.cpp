@@ -60,7 +60,8 @@ TEST(FastMathTest, ArcTangentAndHueAngle) {
     const long double h = std::atan2(static_cast<long double>(b), static_cast<long double>(a)) *
                           180 / 3.14159265358979323846264338327950288L;
     worstHue = std::fmax(worstHue, ulps(fm::hueDegrees(b, a), h));
-    worstPositive = std::fmax(worstPositive, ulps(fm::hueDegreesPositive(b, a), h < 0 ? h + 360 : h));
+    worstPositive =
+        std::fmax(worstPositive, ulps(fm::hueDegreesPositive(b, a), h < 0 ? h + 360 : h));
   }
   EXPECT_LE(worstAtan, 2.0);
   EXPECT_LE(worstHue, 5.0);
@@ -68,10 +69,10 @@ TEST(FastMathTest, ArcTangentAndHueAngle) {
   struct Case {
     double b, a, degrees, positive;
   };
-  const Case kAxes[] = {{0, 1, 0, 0},          {1, 0, 90, 90},        {0, -1, 180, 180},
-                        {-1, 0, -90, 270},     {1, 1, 45, 45},        {-1, -1, -135, 225},
+  const Case kAxes[] = {{0, 1, 0, 0},          {1, 0, 90, 90},         {0, -1, 180, 180},
+                        {-1, 0, -90, 270},     {1, 1, 45, 45},         {-1, -1, -135, 225},
                         {1, -0.0, 90, 90},     {1e-300, -1, 180, 180}, {-0.0, -1, 180, 180},
-                        {-1, 1, -45, 315},     {1, -1, 135, 135},     {0, 0, 0, 0},
+                        {-1, 1, -45, 315},     {1, -1, 135, 135},      {0, 0, 0, 0},
                         {3e-320, 1e-300, 0, 0}};
   for (const Case& c : kAxes) {
     EXPECT_NEAR(fm::hueDegrees(c.b, c.a), c.degrees, 1e-13) << c.b << " " << c.a;
@@ -80,7 +81,8 @@ TEST(FastMathTest, ArcTangentAndHueAngle) {
   // A NaN gives NaN; a hue just below the +a axis is 360 at most.
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_TRUE(std::isnan(fm::hueDegrees(nan, 1)) && std::isnan(fm::hueDegrees(1, nan)));
-  EXPECT_TRUE(std::isnan(fm::hueDegreesPositive(nan, 1)) && std::isnan(fm::hueDegreesPositive(1, nan)));
+  EXPECT_TRUE(std::isnan(fm::hueDegreesPositive(nan, 1)) &&
+              std::isnan(fm::hueDegreesPositive(1, nan)));
   EXPECT_LE(fm::hueDegreesPositive(-1e-300, 1), 360.0);
   EXPECT_EQ(fm::atanRatio(INFINITY), fm::kHalfPi);
   EXPECT_TRUE(std::isnan(fm::atanRatio(std::numeric_limits<double>::quiet_NaN())));
@@ -97,7 +99,8 @@ TEST(FastMathTest, SineAndCosineOfDegrees) {
     // Absolute error: near a zero of the function the relative error is not meaningful.
     worst = std::fmax(worst, static_cast<double>(std::fabs(sn - std::sin(d * kDeg))));
     worst = std::fmax(worst, static_cast<double>(std::fabs(cs - std::cos(d * kDeg))));
-    worstCos = std::fmax(worstCos, static_cast<double>(std::fabs(fm::cosDegrees(d) - std::cos(d * kDeg))));
+    worstCos =
+        std::fmax(worstCos, static_cast<double>(std::fabs(fm::cosDegrees(d) - std::cos(d * kDeg))));
   }
   EXPECT_LE(worst, 3e-16);
   EXPECT_LE(worstCos, 4e-16);
@@ -122,7 +125,8 @@ TEST(FastMathTest, SineOfSmallArguments) {
   double worst = 0;
   for (int i = 0; i < 400000; ++i) {
     const double x = (unit(s) - 0.5) * 2 * (3.141592653589793 / 3);
-    worst = std::fmax(worst, static_cast<double>(std::fabs(fm::sinSmall(x) - std::sin(static_cast<long double>(x)))));
+    worst = std::fmax(worst, static_cast<double>(std::fabs(fm::sinSmall(x) -
+                                                           std::sin(static_cast<long double>(x)))));
   }
   EXPECT_LE(worst, 1.5e-16);
   EXPECT_EQ(fm::sinSmall(0), 0.0);
