@@ -11,9 +11,10 @@
 //   OPERATION REPEATS THREADS SCHEDULE
 //
 // with the median seconds of one call over REPEATS calls, on a line of its own. OPERATION is
-// spectra_lab (D65, 10°), de00 (CIEDE2000, k = 1) or read: the memory's read rate, a plain sum
-// over the spectra, the least work a pass over them can do. SCHEDULE says how a call uses
-// THREADS threads:
+// spectra_lab (D65, 10°), de00 (CIEDE2000, k = 1), read: the memory's read rate, a plain sum
+// over the spectra, the least work a pass over them can do, or compute: the machine's free
+// cores, a chain of arithmetic per element that touches no memory but its result. SCHEDULE
+// says how a call uses THREADS threads:
 //   static  THREADS consecutive slices on as many std::threads started for the call;
 //   pool    the Python module's scheduler (python/src/Parallel.h): chunks taken in turn by the
 //           calling thread and the threads of a pool that lives as long as the program.
@@ -71,6 +72,13 @@ double sum(const double* v, std::size_t count) {
   return ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
 }
 
+/// A chain of 48 dependent multiply-adds from x: arithmetic alone, about as long per element
+/// as a colour difference.
+double chain(double x) {
+  for (int k = 0; k < 48; ++k) x = x * 0.999999 + 1e-6;
+  return x;
+}
+
 /// Calls slice(begin, end) over [0, n) on `threads` threads as `schedule` says.
 template <class Slice>
 void run(const std::string& schedule, std::size_t n, std::size_t threads, Slice&& slice) {
@@ -122,7 +130,8 @@ int main(int argc, char** argv) {
   int threads = 0;
   while (std::scanf("%31s %d %d %31s", op, &repeats, &threads, schedule) == 4) {
     const std::string operation = op;
-    if ((operation != "spectra_lab" && operation != "de00" && operation != "read") ||
+    if ((operation != "spectra_lab" && operation != "de00" && operation != "read" &&
+         operation != "compute") ||
         (std::string(schedule) != "static" && std::string(schedule) != "pool") || repeats < 1 ||
         threads < 1) {
       std::fprintf(stderr, "array_timing: unknown command %s %d %d %s\n", op, repeats, threads,
@@ -139,6 +148,8 @@ int main(int argc, char** argv) {
         } else if (operation == "de00") {
           tintrate::deltaE2000(pairs.get() + 3 * begin, pairs.get() + 3 * n + 3 * begin,
                                end - begin, 1.0, 1.0, 1.0, out.data() + begin);
+        } else if (operation == "compute") {
+          for (std::size_t i = begin; i < end; ++i) out[i] = chain(static_cast<double>(i));
         } else {
           const double s = sum(spectra.get() + kBands * begin, kBands * (end - begin));
           const std::lock_guard<std::mutex> lock(totalLock);

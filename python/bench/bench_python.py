@@ -239,6 +239,8 @@ def main():
             # The memory's read rate: a plain sum over the same spectra.
             measures[("read", schedule, t)] = lambda t=t, s=schedule: cpp.time(
                 "read", repeats, t, s)
+        # Arithmetic alone (no memory): how many cores the machine gives at this moment.
+        measures[("compute", t)] = lambda t=t: cpp.time("compute", repeats, t, "pool")
     m = interleaved(measures, rounds)
     cpp.close()
 
@@ -266,8 +268,8 @@ def main():
     # time, through the module's scheduler and on std::threads started per call.
     lines += ["", "| N threads: speed-up | N | Python | over numpy (1 thread) | "
               "over Python on 1 thread | target | C++, module's scheduler | "
-              "C++, std::threads per call | Python / C++ (module's scheduler) |",
-              "|---|---|---|---|---|---|---|---|---|"]
+              "C++, std::threads per call | Python / C++ (module's scheduler) | "
+              "arithmetic alone, C++ |", "|---|---|---|---|---|---|---|---|---|---|"]
     for kind, label, numpy_time in (("lab", "spectra → L*a*b*", m["np_lab"]),
                                     ("de", "ΔE00", m["np_de"])):
         for t in thread_counts[1:]:
@@ -282,7 +284,8 @@ def main():
                          f"{mark(numpy_time / ours, target)} | "
                          f"{mark(m[(kind, 1)] / ours, target)} | ≥ {target:.1f} | "
                          f"{cpp_columns[0]} | {cpp_columns[1]} | "
-                         f"{ours / m[('cpp_' + kind, 'pool', t)]:.2f} |")
+                         f"{ours / m[('cpp_' + kind, 'pool', t)]:.2f} | "
+                         f"{m[('compute', 1)] / m[('compute', t)]:.2f}× |")
 
     # Spectra → L*a*b* reads every spectrum once: its rate against the memory's read rate.
     spectra_bytes = spectra.nbytes
