@@ -10,15 +10,17 @@
 #  - the batch API alone (BM_BatchCompare/threads:1) against the arithmetic floor of its items
 #    (BM_BatchFloor), per sample and condition.
 # Usage: tools/run_batch_bench.sh   (TINTRATE_BATCH_SAMPLES, default 1000000;
-#        TINTRATE_BENCH_DIR, default build-bench)
+#        TINTRATE_BENCH_DIR, default build-bench; TINTRATE_BUILD_JOBS, default nproc;
+#        TINTRATE_BATCH_ROUNDS, default 3: tool runs per figure, interleaved)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TINTRATE_BENCH_DIR:-$root/build-bench}
 count=${TINTRATE_BATCH_SAMPLES:-1000000}
 cores=$(nproc)
+jobs=${TINTRATE_BUILD_JOBS:-$cores}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTINTRATE_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j8 --target tintrate_bench tintrate_batch_input tintrate_cli >/dev/null
+cmake --build "$build" -j"$jobs" --target tintrate_bench tintrate_batch_input tintrate_cli >/dev/null
 tool="$build/cli/tintrate"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
@@ -36,30 +38,45 @@ run() {
   cat "$work/time.txt"
 }
 
-: >"$work/runs.txt"
-echo "e2e 1 $(run 1 "$work/batch.csv")" >>"$work/runs.txt"
+# The thread counts 1, 2, 4, 8 ... and the machine's cores, run in interleaved rounds so that a
+# change of load on a shared machine falls on every count alike; each figure is the median.
+counts=1
 threads=2
 while [ "$threads" -le "$cores" ]; do
-  echo "e2e $threads $(run "$threads" "$work/batch.csv")" >>"$work/runs.txt"
+  counts="$counts $threads"
   threads=$((threads * 2))
 done
-if [ $((threads / 2)) -ne "$cores" ]; then
-  echo "e2e $cores $(run "$cores" "$work/batch.csv")" >>"$work/runs.txt"
-fi
-echo "nosummary-full 1 $(run "$cores" "$work/batch.csv" --no-summary)" >>"$work/runs.txt"
-echo "nosummary-quarter 1 $(run "$cores" "$work/quarter.csv" --no-summary)" >>"$work/runs.txt"
+[ $((threads / 2)) -eq "$cores" ] || counts="$counts $cores"
+rounds=${TINTRATE_BATCH_ROUNDS:-3}
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+: >"$work/runs.txt"
+round=1
+while [ "$round" -le "$rounds" ]; do
+  for threads in $counts; do
+    echo "e2e $threads $(run "$threads" "$work/batch.csv")" >>"$work/runs.txt"
+  done
+  echo "nosummary-full 1 $(run "$cores" "$work/batch.csv" --no-summary)" >>"$work/runs.txt"
+  echo "nosummary-quarter 1 $(run "$cores" "$work/quarter.csv" --no-summary)" >>"$work/runs.txt"
+  round=$((round + 1))
+done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 "$build/bench/tintrate_bench" --benchmark_filter='^BM_Batch' --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true --benchmark_out="$work/bench.json" \
   --benchmark_out_format=json >/dev/null 2>&1
 
-/usr/bin/python3 - "$work/runs.txt" "$work/bench.json" "$count" "$cores" <<'EOF'
-import json, sys
-runs_file, bench_file, count, cores = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
-runs = {}
+/usr/bin/python3 - "$work/runs.txt" "$work/bench.json" "$count" "$cores" "$rounds" \
+  "$load_before" "$load_after" <<'EOF'
+import json, statistics, sys
+runs_file, bench_file = sys.argv[1], sys.argv[2]
+count, cores, rounds = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+load_before, load_after = sys.argv[6], sys.argv[7]
+samples = {}
 for line in open(runs_file):
     kind, threads, seconds, kb = line.split()
-    runs[(kind, int(threads))] = (float(seconds), int(kb))
+    samples.setdefault((kind, int(threads)), []).append((float(seconds), int(kb)))
+# Median time, largest peak memory of each kind of run.
+runs = {key: (statistics.median(s for s, _ in v), max(k for _, k in v)) for key, v in samples.items()}
 bench = {}
 for b in json.load(open(bench_file))["benchmarks"]:
     if b.get("aggregate_name") == "median":
@@ -74,6 +91,8 @@ def status(ok):
     return "met" if ok else "MISSED"
 print(f"\n==== Batch comparison: {count} generated 43-point spectra x {conditions} illuminants "
       f"(D65, A, F11, 10 deg), the demo's 41 items, CSV in and out; nproc = {cores} ====")
+print(f"tool runs: median of {rounds} interleaved rounds; load average {load_before} before, "
+      f"{load_after} after")
 print(f"{'figure':58} {'measured':>16} {'target':>12}  status")
 print(f"{'end to end, 1 thread (time per sample)':58} {us:13.2f} us {'<= 5 us':>12}  {status(us <= 5)}")
 if floor_e2e:
