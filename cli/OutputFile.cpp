@@ -18,6 +18,9 @@ namespace tintrate::cli {
 namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+// A temporary file's written bytes are handed to the disk's write-back every so many bytes, so
+// that the flush on commit waits for the last ones only instead of the whole file.
+constexpr std::uint64_t kWriteBehind = std::uint64_t{1} << 24;
 constexpr int kMaxLinks = 40;  // symbolic links followed before giving up (as the kernel does)
 
 std::string folderOf(const std::string& path) {
@@ -122,7 +125,16 @@ void OutputFile::flushBuffer() {
   if (m_buffer.empty()) return;
   if (m_fd < 0) throw OutputError("cannot write " + validUtf8(m_name) + ": it is closed");
   if (const int error = writeAll(m_fd, m_buffer); error != 0) fail("write", error);
+  m_written += m_buffer.size();
   m_buffer.clear();
+#ifdef __linux__
+  // Starts the write-back without waiting for it; a disk error shows at the flush on commit.
+  if (!m_temporary.empty() && m_written - m_queued >= kWriteBehind) {
+    ::sync_file_range(m_fd, static_cast<off_t>(m_queued), static_cast<off_t>(m_written - m_queued),
+                      SYNC_FILE_RANGE_WRITE);
+    m_queued = m_written;
+  }
+#endif
 }
 
 void OutputFile::write(std::string_view text) {

@@ -10,6 +10,7 @@
 // OutputError with the destination's name.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +51,8 @@ class OutputFile {
   bool m_prepared = false;
   bool m_committed = false;
   std::string m_buffer;
+  std::uint64_t m_written = 0;  // bytes written to the temporary file
+  std::uint64_t m_queued = 0;   // of those, bytes handed to the disk's write-back
 };
 
 /// Opens every destination of one run, then commits them together: every one is written and
