@@ -57,7 +57,7 @@ double meanOf(const StatisticsRecord& r) {
   if (std::isfinite(literal)) return literal;
   const double scale = scaleOf(r);
   double sum = 0.0;
-  r.values.forEach([&](double x) { sum += x / scale * kSumScale; });
+  r.values.forEach([&sum, scale](double x) { sum += x / scale * kSumScale; });
   return finiteOrInvalid(sum / r.count * kSumUnscale * scale);
 }
 
@@ -74,15 +74,19 @@ struct ScaledVariance {
 
 ScaledVariance varianceOf(const StatisticsRecord& r, int divisor) {
   ScaledVariance v;
-  r.values.forEach([&](double x) { v.sum += (x - r.average) * (x - r.average); });
+  const double mean = r.average;  // in locals: the loop's sum stays in a register
+  double squares = 0.0;
+  r.values.forEach([&squares, mean](double x) { squares += (x - mean) * (x - mean); });
+  v.sum = squares;
   if (std::isfinite(v.sum)) {
     v.scaled = v.sum / divisor;
     return v;
   }
   v.scale = scaleOf(r);
   const double m = r.average / v.scale;
+  const double scale = v.scale;
   double sum = 0.0;
-  r.values.forEach([&](double x) { sum += (x / v.scale - m) * (x / v.scale - m); });
+  r.values.forEach([&sum, scale, m](double x) { sum += (x / scale - m) * (x / scale - m); });
   v.scaled = sum / divisor;
   return v;
 }
@@ -128,59 +132,82 @@ void CalculateStatistics::addDataBlock(const int& set, const int& id, const doub
                                        const int* judgements, std::size_t count) {
   if (!isValidSet(set)) return;
   constexpr int kNotJudged = -1;
-  StatisticsRecord* r = nullptr;
+  const auto kept = [](double value) { return value != kInvalidValue && std::isfinite(value); };
+  const auto judgementOf = [judgements](std::size_t i) {
+    return judgements != nullptr ? judgements[i] : kNotJudged;
+  };
+  std::size_t i = 0;
+  while (i < count && !kept(values[i])) ++i;
+  if (i == count) return;  // nothing added: no record created
+  StatisticsRecord& r = record(set, id, true);
+  if (r.count == 0) {
+    const double value = values[i];
+    const int judgement = judgementOf(i++);
+    r.count = 1;
+    r.lastValue = value;
+    r.values.push_back(value);
+    r.average = value;
+    r.scaledSum = value * kSumScale;
+    r.variance = 0.0;
+    r.sumOfSquaredDeviations = 0.0;
+    r.standardDeviation = 0.0;
+    r.minimum = r.maximum = value;
+    r.range = 0.0;
+    r.nonUniformity = kInvalidValue;
+    if (isPass(judgement)) {
+      r.okCount = 1;
+      r.okPercent = 100.0;
+    } else if (judgement == kJudgedFail) {
+      r.okCount = 0;
+      r.okPercent = 0.0;
+    } else {
+      r.okCount = -1;
+      r.okPercent = kInvalidValue;
+    }
+  }
+  // The values kept, then the running figures in locals, written back once (a loop without
+  // calls, so that they stay in registers).
+  for (std::size_t k = i; k < count; ++k) {
+    if (kept(values[k])) r.values.push_back(values[k]);
+  }
+  int n = r.count;
+  int ok = r.okCount;
+  double maximum = r.maximum;
+  double minimum = r.minimum;
+  double scaledSum = r.scaledSum;
+  double last = r.lastValue;
   bool accumulated = false;  // a value was added to a record already holding one
   int okAtRefresh = -1;      // okCount and count at the last refresh of the percentage
   int countAtRefresh = 0;
-  for (std::size_t i = 0; i < count; ++i) {
+  for (; i < count; ++i) {
     const double value = values[i];
-    const int judgement = judgements != nullptr ? judgements[i] : kNotJudged;
-    if (value == kInvalidValue || !std::isfinite(value)) continue;
-    if (r == nullptr) r = &record(set, id, true);
-    if (r->count == 0) {
-      r->count = 1;
-      r->lastValue = value;
-      r->values.push_back(value);
-      r->average = value;
-      r->scaledSum = value * kSumScale;
-      r->variance = 0.0;
-      r->sumOfSquaredDeviations = 0.0;
-      r->standardDeviation = 0.0;
-      r->minimum = r->maximum = value;
-      r->range = 0.0;
-      r->nonUniformity = kInvalidValue;
-      if (isPass(judgement)) {
-        r->okCount = 1;
-        r->okPercent = 100.0;
-      } else if (judgement == kJudgedFail) {
-        r->okCount = 0;
-        r->okPercent = 0.0;
-      } else {
-        r->okCount = -1;
-        r->okPercent = kInvalidValue;
-      }
-      continue;
-    }
+    if (!kept(value)) continue;
+    const int judgement = judgementOf(i);
     accumulated = true;
-    ++r->count;
-    r->lastValue = value;
-    r->values.push_back(value);
+    ++n;
+    last = value;
     // okCount -1 stands for "no judgement yet": the first judged value starts the count at 0.
-    if (isJudged(judgement) && r->okCount < 0) r->okCount = 0;
-    if (isPass(judgement)) ++r->okCount;
-    if (value > r->maximum) r->maximum = value;
-    if (value < r->minimum) r->minimum = value;
-    r->scaledSum += value * kSumScale;
-    if (judgement != kJudgedPassKeepPercent && r->okCount >= 0) {
-      okAtRefresh = r->okCount;
-      countAtRefresh = r->count;
+    if (isJudged(judgement) && ok < 0) ok = 0;
+    if (isPass(judgement)) ++ok;
+    if (value > maximum) maximum = value;
+    if (value < minimum) minimum = value;
+    scaledSum += value * kSumScale;
+    if (judgement != kJudgedPassKeepPercent && ok >= 0) {
+      okAtRefresh = ok;
+      countAtRefresh = n;
     }
   }
   if (!accumulated) return;
-  r->average = meanOf(*r);
-  if (okAtRefresh >= 0) r->okPercent = static_cast<double>(okAtRefresh) / countAtRefresh * 100.0;
-  r->nonUniformity = nonUniformityOf(*r);
-  r->range = finiteOrInvalid(r->maximum - r->minimum);
+  r.count = n;
+  r.okCount = ok;
+  r.maximum = maximum;
+  r.minimum = minimum;
+  r.scaledSum = scaledSum;
+  r.lastValue = last;
+  r.average = meanOf(r);
+  if (okAtRefresh >= 0) r.okPercent = static_cast<double>(okAtRefresh) / countAtRefresh * 100.0;
+  r.nonUniformity = nonUniformityOf(r);
+  r.range = finiteOrInvalid(r.maximum - r.minimum);
 }
 
 bool CalculateStatistics::IsStatistics(int id, int set) {
