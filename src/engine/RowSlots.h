@@ -24,11 +24,17 @@ constexpr std::array<RowSlots, table::kRowCount> buildRowSlots() {
   std::array<RowSlots, table::kRowCount> slots{};
   for (int i = 0; i < table::kRowCount; ++i) {
     const ItemRow& r = table::kRows[i];
-    const ItemRow* item = r.item == r.code ? &r : itemRow(-r.item);
+    // The row of the difference item -item, by index (no pointer arithmetic at compile time).
+    int item = i;
+    if (r.item != r.code) {
+      item = r.item > 0 && r.item <= codes::kLargestCode
+                 ? table::kRowIndex.row[codes::kLargestCode - r.item]
+                 : -1;
+    }
     slots[i] = {static_cast<std::int16_t>(SpaceCache::entrySlot(r.storeCode)),
                 static_cast<std::int16_t>(SpaceCache::spaceStoreSlot(r.storeCode)),
                 static_cast<std::int16_t>(SpaceCache::entrySlot(r.item)),
-                static_cast<std::int16_t>(item == nullptr ? -1 : item - table::kRows)};
+                static_cast<std::int16_t>(item)};
   }
   return slots;
 }
