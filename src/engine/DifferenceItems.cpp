@@ -47,68 +47,89 @@ constexpr int kAngle75 = 75;
 int outputCount(const ItemRow& row) { return row.extraStore != Store::kNone ? 4 : 1; }
 
 // The stores a difference item writes its outputs to under one condition: the value store of its
-// code and, for the items that keep further outputs, a space store or three value stores.
-struct OutputStores {
-  ValueTriple* item;
-  SpaceValues* space = nullptr;
-  ValueTriple* values[3] = {nullptr, nullptr, nullptr};
-
-  OutputStores(EngineContext& e, const ItemRow& row, int c) : item(e.cache->values(c, row.code)) {
-    if (row.extraStore == Store::kSpace) space = e.cache->spaces(c, row.extraCode);
+// code and, for the items that keep further outputs, a space store or three value stores. Their
+// slots are found once, and each entry is prepared on its first use.
+class OutputStores {
+ public:
+  OutputStores(EngineContext& e, const ItemRow& row, int c)
+      : m_cache(*e.cache), m_condition(c), m_itemSlot(SpaceCache::entrySlot(row.code)) {
+    const int records = e.settings.recordCount;
+    m_cache.prepareItemEntryAt(c, row.code, m_itemSlot);
+    if (row.extraStore == Store::kSpace) {
+      m_spaceSlot = SpaceCache::spaceStoreSlot(row.extraCode);
+      m_cache.prepareSpaceEntryAt(c, row.extraCode, SpaceCache::entrySlot(row.extraCode),
+                                  m_spaceSlot, records);
+    }
     if (row.extraStore == Store::kValues) {
-      for (int i = 0; i < 3; ++i) values[i] = e.cache->values(c, row.extraCode + i);
+      for (int i = 0; i < 3; ++i) {
+        m_valueSlots[i] = SpaceCache::entrySlot(row.extraCode + i);
+        m_cache.prepareItemEntryAt(c, row.extraCode + i, m_valueSlots[i]);
+      }
+    }
+    m_item = m_cache.valuesAt(c, m_itemSlot);
+    if (m_spaceSlot >= 0) m_space = m_cache.spacesAt(c, m_spaceSlot);
+    if (m_valueSlots[0] >= 0) {
+      for (int i = 0; i < 3; ++i) m_values[i] = m_cache.valuesAt(c, m_valueSlots[i]);
     }
   }
 
   // Records a write of the item's outputs visits when it gives records 0 .. n - 1 their
   // values (SpaceCache::beginSpaceWrite).
-  static int beginWrite(EngineContext& e, const ItemRow& row, int c, int n) {
-    int visited = e.cache->beginValueWrite(c, row.code, kSample, n);
+  int beginWrite(int n) const {
+    int visited = m_cache.beginValueWriteAt(m_condition, m_itemSlot, kSample, n);
     const auto atLeast = [&visited](int v) { visited = v > visited ? v : visited; };
-    if (row.extraStore == Store::kSpace) {
-      atLeast(e.cache->beginSpaceWrite(c, row.extraCode, kSample, n));
+    if (m_space != nullptr) {
+      atLeast(m_cache.beginSpaceWriteAt(m_condition, m_spaceSlot, kSample, n));
     }
-    if (row.extraStore == Store::kValues) {
-      for (int i = 0; i < 3; ++i)
-        atLeast(e.cache->beginValueWrite(c, row.extraCode + i, kSample, n));
+    if (m_values[0] != nullptr) {
+      for (int i = 0; i < 3; ++i) {
+        atLeast(m_cache.beginValueWriteAt(m_condition, m_valueSlots[i], kSample, n));
+      }
     }
     return visited;
   }
 
   // Writes one record's outputs.
   void store(int r, const double* out) const {
-    item[r][kSample] = out[0];
-    if (space != nullptr) {
-      SpaceValues& v = space[r];
+    m_item[r][kSample] = out[0];
+    if (m_space != nullptr) {
+      SpaceValues& v = m_space[r];
       v.valid[kSample] = out[1] != kInvalidValue;
       for (int i = 0; i < 3; ++i) v.value[kSample][i] = out[1 + i];
-    } else if (values[0] != nullptr) {
-      for (int i = 0; i < 3; ++i) values[i][r][kSample] = out[1 + i];
+    } else if (m_values[0] != nullptr) {
+      for (int i = 0; i < 3; ++i) m_values[i][r][kSample] = out[1 + i];
     }
   }
+
+  EntryState state() const { return m_cache.entryAt(m_condition, m_itemSlot); }
+
+ private:
+  SpaceCache& m_cache;
+  int m_condition;
+  int m_itemSlot;
+  int m_spaceSlot = -1;
+  int m_valueSlots[3] = {-1, -1, -1};
+  ValueTriple* m_item = nullptr;
+  SpaceValues* m_space = nullptr;
+  ValueTriple* m_values[3] = {nullptr, nullptr, nullptr};
 };
 
 // The common rule: results of every record from the item's prerequisite difference, once per
 // data change; invalid for a record whose inputs are not valid or whose formula fails.
 bool computeDifferenceItem(EngineContext& e, const ItemRow& row, int c) {
-  e.prepareItemEntry(c, row.code);
-  if (row.extraStore == Store::kSpace) e.prepareSpaceEntry(c, row.extraCode);
-  if (row.extraStore == Store::kValues) {
-    for (int i = 0; i < 3; ++i) e.prepareItemEntry(c, row.extraCode + i);
-  }
   static constexpr double kInvalid[4] = {kInvalidValue, kInvalidValue, kInvalidValue,
                                          kInvalidValue};
   const OutputStores stores(e, row, c);
   return fillEntry(
-      e.cache->entry(c, row.code), kDifference, e.bothUsable(c),
+      stores.state(), kDifference, e.bothUsable(c),
       [&] {
-        const int visited = OutputStores::beginWrite(e, row, c, 0);
+        const int visited = stores.beginWrite(0);
         for (int r = 0; r < visited; ++r) stores.store(r, kInvalid);
       },
       [&] { return computeDifference(e, row.needs, c); },
       [&] {
         const int n = outputCount(row);
-        const int visited = OutputStores::beginWrite(e, row, c, e.settings.recordCount);
+        const int visited = stores.beginWrite(e.settings.recordCount);
         for (int r = 0; r < visited; ++r) {
           double out[4] = {kInvalidValue, kInvalidValue, kInvalidValue, kInvalidValue};
           const DifferenceInputs in{*e.cache, c, r, e.f(), e.settings, e.customisation};

@@ -129,9 +129,18 @@ class SpaceCache {
     return m_flags[condition][entrySlot(code)].spacePrepared ||
            firstSpaceUse(condition, code, recordCount);
   }
+  /// prepareSpaceEntry of a code whose slots were found before (entrySlot, spaceStoreSlot).
+  bool prepareSpaceEntryAt(int condition, int code, int slot, int spaceSlot, int recordCount) {
+    if (spaceSlot == kSpaceSlotCount) return false;
+    return m_flags[condition][slot].spacePrepared || firstSpaceUse(condition, code, recordCount);
+  }
   bool prepareItemEntry(int condition, int code, int /*recordCount*/) {
-    if (slotOf(code) == kNoSlot) return false;
-    return m_flags[condition][entrySlot(code)].itemPrepared || firstItemUse(condition, code);
+    return prepareItemEntryAt(condition, code, entrySlot(code));
+  }
+  /// prepareItemEntry of a code whose entry slot was found before.
+  bool prepareItemEntryAt(int condition, int code, int slot) {
+    if (slot == kSlotCount) return false;
+    return m_flags[condition][slot].itemPrepared || firstItemUse(condition, code);
   }
 
   /// The entry's state, space store (kMaxRecords records) and value store. A code that keeps
@@ -172,14 +181,18 @@ class SpaceCache {
   /// holds the invalid value (with a clear valid flag), so a fill visits the records in use, not
   /// all kMaxRecords, and a record raised into the count later still reads invalid.
   int beginSpaceWrite(int condition, int code, int side, int n) {
-    const int s = spaceStoreSlot(code);
-    if (!m_spacesStored[condition][s]) storeSpaces(condition, s);
-    return beginWrite(m_spaceWritten[condition][s][side], n);
+    return beginSpaceWriteAt(condition, spaceStoreSlot(code), side, n);
+  }
+  int beginSpaceWriteAt(int condition, int spaceSlot, int side, int n) {
+    if (!m_spacesStored[condition][spaceSlot]) storeSpaces(condition, spaceSlot);
+    return beginWrite(m_spaceWritten[condition][spaceSlot][side], n);
   }
   int beginValueWrite(int condition, int code, int side, int n) {
-    const int s = entrySlot(code);
-    if (!m_valuesStored[condition][s]) storeValues(condition, s);
-    return beginWrite(m_valueWritten[condition][s][side], n);
+    return beginValueWriteAt(condition, entrySlot(code), side, n);
+  }
+  int beginValueWriteAt(int condition, int slot, int side, int n) {
+    if (!m_valuesStored[condition][slot]) storeValues(condition, slot);
+    return beginWrite(m_valueWritten[condition][slot][side], n);
   }
   /// One record of a space store given a value outside a fill (an entered XYZ).
   void noteSpaceWritten(int condition, int code, int side, int record) {

@@ -48,17 +48,40 @@ void invalidateSide(SpaceValues* records, Side side, int written) {
   }
 }
 
-// The records a fill of one side of a space visits: those in the record count, and any beyond it
-// that an earlier fill left with values (see SpaceCache::beginSpaceWrite).
-int beginSideWrite(EngineContext& e, int condition, int code, int side) {
-  return e.cache->beginSpaceWrite(condition, code, side, e.settings.recordCount);
-}
+// The cache entry of one space under one condition, its slots found once per computation.
+struct SpaceEntry {
+  EngineContext& e;
+  int condition;
+  int code;
+  int slot;       ///< SpaceCache::entrySlot(code)
+  int spaceSlot;  ///< SpaceCache::spaceStoreSlot(code)
 
-// One side of a space is current for usable data: its fill would change nothing, so the caller
-// returns at once. (A side is computed only after its entry was prepared and its store filled.)
-bool upToDate(EngineContext& e, int condition, int code, int side, bool usable) {
-  return isCurrent(e.cache->entry(condition, code), side, usable);
-}
+  SpaceEntry(EngineContext& context, int c, int spaceCode)
+      : e(context),
+        condition(c),
+        code(spaceCode),
+        slot(SpaceCache::entrySlot(spaceCode)),
+        spaceSlot(SpaceCache::spaceStoreSlot(spaceCode)) {}
+
+  EntryState state() const { return e.cache->entryAt(condition, slot); }
+  /// One side is current for usable data: its fill would change nothing, so the computation
+  /// returns at once (a side is computed only after its entry was prepared and its store filled).
+  bool upToDate(int side, bool usable) const { return isCurrent(state(), side, usable); }
+  /// First use of the entry (see SpaceCache::prepareSpaceEntry), then its records.
+  SpaceValues* prepare() const {
+    e.cache->prepareSpaceEntryAt(condition, code, slot, spaceSlot, e.settings.recordCount);
+    return e.cache->spacesAt(condition, spaceSlot);
+  }
+  /// The records a fill of one side visits: those in the record count, and any beyond it that
+  /// an earlier fill left with values (see SpaceCache::beginSpaceWrite).
+  int beginFill(int side) const {
+    return e.cache->beginSpaceWriteAt(condition, spaceSlot, side, e.settings.recordCount);
+  }
+  /// The records an invalidation of one side visits (those that may hold values).
+  int beginInvalidation(int side) const {
+    return e.cache->beginSpaceWriteAt(condition, spaceSlot, side, 0);
+  }
+};
 
 // The space a derived space is computed from.
 int baseSpace(int code) {
@@ -98,15 +121,14 @@ bool hasSideOperations(int code) {
 bool computeXyz(EngineContext& e, Side side, int condition) {
   const SpecimenStore& specimen = e.specimens[side];
   const bool usable = specimen.holdsRecords() && specimen.usable(condition);
-  if (upToDate(e, condition, kXyz, side, usable)) return true;
-  e.prepareSpaceEntry(condition, kXyz);
-  SpaceValues* records = e.cache->spaces(condition, kXyz);
+  const SpaceEntry xyz(e, condition, kXyz);
+  SpaceValues* records = xyz.prepare();
   return fillEntry(
-      e.cache->entry(condition, kXyz), side, usable,
-      [&] { invalidateSide(records, side, e.cache->beginSpaceWrite(condition, kXyz, side, 0)); },
+      xyz.state(), side, usable,
+      [&] { invalidateSide(records, side, xyz.beginInvalidation(side)); },
       [&] {
         const auto& table = e.settings.condition[condition].weights;
-        const int visited = beginSideWrite(e, condition, kXyz, side);
+        const int visited = xyz.beginFill(side);
         for (int r = 0; r < visited; ++r) {
           SpaceValues& v = records[r];
           const double* refl = e.recordInCount(r) ? specimen.reflectance(r) : nullptr;
@@ -158,17 +180,16 @@ short runSpaceRoutine(EngineContext& e, int code, int condition, const double* b
 bool computeDerived(EngineContext& e, Side side, int code, int condition) {
   const SpecimenStore& specimen = e.specimens[side];
   const bool usable = specimen.holdsRecords() && specimen.usable(condition);
-  if (upToDate(e, condition, code, side, usable)) return true;
-  e.prepareSpaceEntry(condition, code);
-  SpaceValues* records = e.cache->spaces(condition, code);
+  const SpaceEntry space(e, condition, code);
+  SpaceValues* records = space.prepare();
   const int base = baseSpace(code);
   return fillEntry(
-      e.cache->entry(condition, code), side, usable,
-      [&] { invalidateSide(records, side, e.cache->beginSpaceWrite(condition, code, side, 0)); },
+      space.state(), side, usable,
+      [&] { invalidateSide(records, side, space.beginInvalidation(side)); },
       [&] { return computeSide(e, side, base, condition); },
       [&] {
         const SpaceValues* baseRecords = e.cache->spaces(condition, base);
-        const int visited = beginSideWrite(e, condition, code, side);
+        const int visited = space.beginFill(side);
         for (int r = 0; r < visited; ++r) {
           SpaceValues& v = records[r];
           double out[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
@@ -207,15 +228,12 @@ bool differenceOfRecord(EngineContext& e, int code, SpaceValues& v, const SpaceV
 // Colour assessments: three values from the L*C*h records (1650) or two from the target's L*C*h,
 // the target's L*a*b* and the L*a*b* difference (1660), kept in the difference slot.
 bool computeColourAssessment(EngineContext& e, int code, int condition) {
-  if (upToDate(e, condition, code, kDifference, e.bothUsable(condition))) return true;
-  e.prepareSpaceEntry(condition, code);
-  SpaceValues* records = e.cache->spaces(condition, code);
+  const SpaceEntry assessment(e, condition, code);
+  if (assessment.upToDate(kDifference, e.bothUsable(condition))) return true;
+  SpaceValues* records = assessment.prepare();
   return fillEntry(
-      e.cache->entry(condition, code), kDifference, e.bothUsable(condition),
-      [&] {
-        invalidateSide(records, kDifference,
-                       e.cache->beginSpaceWrite(condition, code, kDifference, 0));
-      },
+      assessment.state(), kDifference, e.bothUsable(condition),
+      [&] { invalidateSide(records, kDifference, assessment.beginInvalidation(kDifference)); },
       [&] {
         return code == kAssessmentLCh ? computeDifference(e, kLCh, condition)
                                       : computeSide(e, kTarget, kLCh, condition) &&
@@ -224,7 +242,7 @@ bool computeColourAssessment(EngineContext& e, int code, int condition) {
       [&] {
         const SpaceValues* lch = e.cache->spaces(condition, kLCh);
         const SpaceValues* lab = e.cache->spaces(condition, kLab);
-        const int visited = beginSideWrite(e, condition, code, kDifference);
+        const int visited = assessment.beginFill(kDifference);
         for (int r = 0; r < visited; ++r) {
           double* out = records[r].value[kDifference];
           setInvalidTriple(out);
@@ -253,29 +271,15 @@ bool computeColourAssessment(EngineContext& e, int code, int condition) {
       });
 }
 
-}  // namespace
-
-bool computeSide(EngineContext& e, Side side, int code, int condition) {
-  if (!hasSideOperations(code)) return false;
-  return code == kXyz ? computeXyz(e, side, condition) : computeDerived(e, side, code, condition);
-}
-
-bool computeDifference(EngineContext& e, int code, int condition) {
-  if (code == kAssessmentLCh || code == kAssessmentAb) {
-    return computeColourAssessment(e, code, condition);
-  }
-  // The colour temperature has no difference.
-  if (!hasSideOperations(code) || code == kColourTemperature) return false;
-  if (upToDate(e, condition, code, kDifference, e.bothUsable(condition))) return true;
-  e.prepareSpaceEntry(condition, code);
-  SpaceValues* records = e.cache->spaces(condition, code);
-  EntryState entry = e.cache->entry(condition, code);
+// The difference of a space that is not current, sample - target record by record (L*C*h and
+// L99 C99 h99 by their own routines).
+bool fillDifference(EngineContext& e, int code, int condition) {
+  const SpaceEntry space(e, condition, code);
+  SpaceValues* records = space.prepare();
+  const EntryState entry = space.state();
   return fillEntry(
       entry, kDifference, e.bothUsable(condition),
-      [&] {
-        invalidateSide(records, kDifference,
-                       e.cache->beginSpaceWrite(condition, code, kDifference, 0));
-      },
+      [&] { invalidateSide(records, kDifference, space.beginInvalidation(kDifference)); },
       [&] {
         return computeSide(e, kSample, code, condition) &&
                computeSide(e, kTarget, code, condition) &&
@@ -284,7 +288,7 @@ bool computeDifference(EngineContext& e, int code, int condition) {
       [&] {
         const SpaceValues* labRecords = e.cache->spaces(condition, kLab);
         const bool sidesComputed = entry.computed(kSample) && entry.computed(kTarget);
-        const int visited = beginSideWrite(e, condition, code, kDifference);
+        const int visited = space.beginFill(kDifference);
         for (int r = 0; r < visited; ++r) {
           SpaceValues& v = records[r];
           double d[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
@@ -299,6 +303,32 @@ bool computeDifference(EngineContext& e, int code, int condition) {
           }
         }
       });
+}
+
+}  // namespace
+
+bool computeSide(EngineContext& e, Side side, int code, int condition) {
+  if (!hasSideOperations(code)) return false;
+  // Most calls find the side current (the prerequisites of every later item): answered here,
+  // before the computation is entered.
+  const SpecimenStore& specimen = e.specimens[side];
+  if (isCurrent(e.cache->entry(condition, code), side,
+                specimen.holdsRecords() && specimen.usable(condition))) {
+    return true;
+  }
+  return code == kXyz ? computeXyz(e, side, condition) : computeDerived(e, side, code, condition);
+}
+
+bool computeDifference(EngineContext& e, int code, int condition) {
+  if (code == kAssessmentLCh || code == kAssessmentAb) {
+    return computeColourAssessment(e, code, condition);
+  }
+  // The colour temperature has no difference.
+  if (!hasSideOperations(code) || code == kColourTemperature) return false;
+  if (isCurrent(e.cache->entry(condition, code), kDifference, e.bothUsable(condition))) {
+    return true;
+  }
+  return fillDifference(e, code, condition);
 }
 
 }  // namespace tintrate::engine
