@@ -31,21 +31,30 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                    1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
 static_assert(std::size(kPowersOfTen) == kMaxDecimals + 1);
 
+// The integer nearest to y, ties to even, for |y| < 2^52: adding and taking away 2^52 rounds
+// away the fraction in the default rounding mode (nearbyint without the library call).
+double nearestInteger(double y) {
+  return y >= 0.0 ? (y + kLargestScaled) - kLargestScaled : (y - kLargestScaled) + kLargestScaled;
+}
+
 // The fixed notation of a value whose scaled magnitude |value| * 10^decimals is below 2^52,
 // from the integer nearest to the exact product: y = fl(value * 10^decimals) and its exact
-// error e = fma(value, 10^decimals, -y) give value * 10^decimals = y + e. y - nearbyint(y) is
-// exact and, unless it is ±1/2, at least ulp(y) short of ±1/2 while |e| <= ulp(y) / 2, so the
-// nearest integer is nearbyint(y); at ±1/2 the sign of e decides, and an exact tie goes to the
-// even neighbour, as the correctly rounded decimal does. False (nothing written) otherwise.
+// error e = fma(value, 10^decimals, -y) give value * 10^decimals = y + e. With n the integer
+// nearest to y (ties to even), y - n is exact and, unless it is ±1/2, at least ulp(y) short of
+// ±1/2 while |e| <= ulp(y) / 2, so n is the integer nearest to the exact product; at ±1/2 the
+// sign of e decides, and an exact tie goes to the even neighbour, as the correctly rounded
+// decimal does. False (nothing written) otherwise.
 bool appendScaledFixed(std::string& out, double value, int decimals) {
   const double scale = kPowersOfTen[decimals];
   const double y = value * scale;
   if (!(std::fabs(y) < kLargestScaled)) return false;
-  const double e = std::fma(value, scale, -y);
-  double n = std::nearbyint(y);
+  double n = nearestInteger(y);
   const double half = y - n;
-  if (half == 0.5 && e > 0.0) n += 1.0;
-  if (half == -0.5 && e < 0.0) n -= 1.0;
+  if (half == 0.5 || half == -0.5) {
+    const double e = std::fma(value, scale, -y);
+    if (half == 0.5 && e > 0.0) n += 1.0;
+    if (half == -0.5 && e < 0.0) n -= 1.0;
+  }
   auto digits = static_cast<std::uint64_t>(std::fabs(n));
   char text[24];  // 16 digits, a point, a leading zero and a sign at most
   char* p = text + sizeof text;

@@ -133,16 +133,14 @@ void CalculateStatistics::addDataBlock(const int& set, const int& id, const doub
   if (!isValidSet(set)) return;
   constexpr int kNotJudged = -1;
   const auto kept = [](double value) { return value != kInvalidValue && std::isfinite(value); };
-  const auto judgementOf = [judgements](std::size_t i) {
-    return judgements != nullptr ? judgements[i] : kNotJudged;
-  };
   std::size_t i = 0;
   while (i < count && !kept(values[i])) ++i;
   if (i == count) return;  // nothing added: no record created
   StatisticsRecord& r = record(set, id, true);
   if (r.count == 0) {
     const double value = values[i];
-    const int judgement = judgementOf(i++);
+    const int judgement = judgements != nullptr ? judgements[i] : kNotJudged;
+    ++i;
     r.count = 1;
     r.lastValue = value;
     r.values.push_back(value);
@@ -165,36 +163,57 @@ void CalculateStatistics::addDataBlock(const int& set, const int& id, const doub
       r.okPercent = kInvalidValue;
     }
   }
-  // The values kept, then the running figures in locals, written back once (a loop without
-  // calls, so that they stay in registers).
-  for (std::size_t k = i; k < count; ++k) {
-    if (kept(values[k])) r.values.push_back(values[k]);
-  }
+  // The running figures in locals, written back once (loops without calls, so that they stay
+  // in registers), then the values kept.
+  const std::size_t rest = i;
   int n = r.count;
   int ok = r.okCount;
   double maximum = r.maximum;
   double minimum = r.minimum;
   double scaledSum = r.scaledSum;
   double last = r.lastValue;
-  bool accumulated = false;  // a value was added to a record already holding one
-  int okAtRefresh = -1;      // okCount and count at the last refresh of the percentage
+  int okAtRefresh = -1;  // okCount and count at the last refresh of the percentage
   int countAtRefresh = 0;
-  for (; i < count; ++i) {
-    const double value = values[i];
-    if (!kept(value)) continue;
-    const int judgement = judgementOf(i);
-    accumulated = true;
-    ++n;
-    last = value;
-    // okCount -1 stands for "no judgement yet": the first judged value starts the count at 0.
-    if (isJudged(judgement) && ok < 0) ok = 0;
-    if (isPass(judgement)) ++ok;
-    if (value > maximum) maximum = value;
-    if (value < minimum) minimum = value;
-    scaledSum += value * kSumScale;
-    if (judgement != kJudgedPassKeepPercent && ok >= 0) {
+  if (judgements == nullptr) {
+    // No value judged: the pass count stays and every value refreshes the percentage.
+    for (; i < count; ++i) {
+      const double value = values[i];
+      if (!kept(value)) continue;
+      ++n;
+      last = value;
+      if (value > maximum) maximum = value;
+      if (value < minimum) minimum = value;
+      scaledSum += value * kSumScale;
+    }
+    if (ok >= 0) {
       okAtRefresh = ok;
       countAtRefresh = n;
+    }
+  } else {
+    for (; i < count; ++i) {
+      const double value = values[i];
+      if (!kept(value)) continue;
+      const int judgement = judgements[i];
+      ++n;
+      last = value;
+      // okCount -1 stands for "no judgement yet": the first judged value starts the count at 0.
+      if (isJudged(judgement) && ok < 0) ok = 0;
+      if (isPass(judgement)) ++ok;
+      if (value > maximum) maximum = value;
+      if (value < minimum) minimum = value;
+      scaledSum += value * kSumScale;
+      if (judgement != kJudgedPassKeepPercent && ok >= 0) {
+        okAtRefresh = ok;
+        countAtRefresh = n;
+      }
+    }
+  }
+  const bool accumulated = n > r.count;  // a value was added to a record already holding one
+  if (static_cast<std::size_t>(n - r.count) == count - rest) {
+    r.values.append(values + rest, count - rest);  // every value kept
+  } else {
+    for (std::size_t k = rest; k < count; ++k) {
+      if (kept(values[k])) r.values.push_back(values[k]);
     }
   }
   if (!accumulated) return;

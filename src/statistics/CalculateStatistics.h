@@ -29,6 +29,17 @@ class ValueSeries {
     if (m_used == m_capacity) grow();
     m_last[m_used++] = value;
   }
+  /// Appends count values in order.
+  void append(const double* values, std::size_t count) {
+    while (count > 0) {
+      if (m_used == m_capacity) grow();
+      const std::size_t n = std::min(count, m_capacity - m_used);
+      std::copy(values, values + n, m_last + m_used);
+      m_used += n;
+      values += n;
+      count -= n;
+    }
+  }
   std::size_t size() const { return m_size + m_used; }
   /// Calls f(value) for every value in the order added.
   template <typename F>

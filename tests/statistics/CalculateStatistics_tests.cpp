@@ -440,7 +440,7 @@ TEST(CalculateStatisticsTest, Clearing) {
 
 // A block of values gives every statistic of the same values added one by one, bit for bit,
 // however the sequence is cut into blocks: invalid and non-finite values among them, every
-// judgement code, a record a getter created before, and sums beyond the double range.
+// judgement code or none, a record a getter created before, and sums beyond the double range.
 TEST(CalculateStatisticsTest, BlockOfValuesGivesTheStatisticsOfSingleAdds) {
   struct Case {
     const char* name;
@@ -501,14 +501,25 @@ TEST(CalculateStatisticsTest, BlockOfValuesGivesTheStatisticsOfSingleAdds) {
         blocks.addDataBlock(2, kId, values.data() + at, judgements.data() + at,
                             std::min(block, values.size() - at));
       }
-      for (const bool sample : {true, false}) {
-        single.setCalculateStyle(2, sample);
-        blocks.setCalculateStyle(2, sample);
-        for (const auto& [what, getter] : kGetters) {
-          double expected = 0.0, actual = 0.0;
-          EXPECT_EQ((blocks.*getter)(2, kId, actual), (single.*getter)(2, kId, expected))
-              << c.name << ", blocks of " << block << ": " << what;
-          EXPECT_EQ(actual, expected) << c.name << ", blocks of " << block << ": " << what;
+      // Without judgements: as single unjudged adds, after a judged value in set 3 so that a
+      // percentage is kept and refreshed.
+      for (CalculateStatistics* s : {&single, &blocks}) s->addData(3, kId, 10.0, 0);
+      for (const double value : values) single.addData(3, kId, value, kNotJudged);
+      for (std::size_t at = 0; at < values.size(); at += block) {
+        blocks.addDataBlock(3, kId, values.data() + at, nullptr,
+                            std::min(block, values.size() - at));
+      }
+      for (const int set : {2, 3}) {
+        for (const bool sample : {true, false}) {
+          single.setCalculateStyle(set, sample);
+          blocks.setCalculateStyle(set, sample);
+          for (const auto& [what, getter] : kGetters) {
+            double expected = 0.0, actual = 0.0;
+            EXPECT_EQ((blocks.*getter)(set, kId, actual), (single.*getter)(set, kId, expected))
+                << c.name << ", set " << set << ", blocks of " << block << ": " << what;
+            EXPECT_EQ(actual, expected)
+                << c.name << ", set " << set << ", blocks of " << block << ": " << what;
+          }
         }
       }
     }
@@ -539,18 +550,33 @@ TEST(CalculateStatisticsTest, BlockWithoutJudgementsOrValidValues) {
   EXPECT_EQ(stats.getMax(11, 11103, r), 0);
 }
 
-// The kept values come back in the order added, across the boundaries of their segments.
+// The kept values come back in the order added, one by one or in runs, across the boundaries
+// of their segments.
 TEST(ValueSeriesTest, KeepsEveryValueInOrder) {
-  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, tintrate::ValueSeries::kFirstSegment,
-                                  tintrate::ValueSeries::kFirstSegment + 1, std::size_t{300000}}) {
-    tintrate::ValueSeries series;
-    for (std::size_t i = 0; i < count; ++i) series.push_back(0.5 * static_cast<double>(i));
-    EXPECT_EQ(series.size(), count);
-    std::size_t seen = 0;
-    bool inOrder = true;
-    series.forEach([&](double v) { inOrder = inOrder && v == 0.5 * static_cast<double>(seen++); });
-    EXPECT_EQ(seen, count);
-    EXPECT_TRUE(inOrder) << count << " values";
+  using tintrate::ValueSeries;
+  const std::vector<std::size_t> kCounts = {0, 1, ValueSeries::kFirstSegment,
+                                            ValueSeries::kFirstSegment + 1, 300000};
+  std::vector<double> values(300000);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = 0.5 * static_cast<double>(i);
+  for (const std::size_t count : kCounts) {
+    for (const std::size_t run : {std::size_t{0}, std::size_t{1}, std::size_t{1000}, count}) {
+      ValueSeries series;
+      for (std::size_t at = 0; at < count;) {
+        const std::size_t n = run == 0 ? 1 : std::min(run, count - at);
+        if (run == 0) {
+          series.push_back(values[at]);
+        } else {
+          series.append(values.data() + at, n);
+        }
+        at += n;
+      }
+      EXPECT_EQ(series.size(), count);
+      std::size_t seen = 0;
+      bool inOrder = true;
+      series.forEach([&](double v) { inOrder = inOrder && seen < count && v == values[seen++]; });
+      EXPECT_EQ(seen, count);
+      EXPECT_TRUE(inOrder) << count << " values in runs of " << run;
+    }
   }
 }
 
