@@ -324,14 +324,19 @@ short CalculateRoutine::Cal_CMC(const double* lch1, const double* dLCh, const fl
   if (!cmcWeights(lch1[0], lch1[1], lch1[2], SL, SC, SH)) return 0;
   const double l = lc[0];
   const double c = lc[1];
-  // One division for the three terms ΔL/(l·SL), ΔC/(c·SC), ΔH/SH.
+  // The three terms ΔL/(l·SL), ΔC/(c·SC), ΔH/SH over their common denominator l·SL·c·SC·SH, with
+  // one division; ΔE is the length of the numerators over it, so that the square root need not
+  // wait for the division.
   const double wL = SL * l, wC = SC * c;
-  const double inverse = 1 / (wL * wC * SH);
-  const double terms[3] = {dLCh[0] * (wC * SH * inverse), dLCh[1] * (wL * SH * inverse),
-                           dLCh[2] * (wL * wC * inverse)};
-  // Cal_dE fails when a term is not finite (or their length is beyond the doubles).
-  double e = 0.0;
-  if (Cal_dE(terms, &e) == 0) {
+  const double wLC = wL * wC;
+  const double inverse = 1 / (wLC * SH);
+  const double nL = dLCh[0] * (wC * SH), nC = dLCh[1] * (wL * SH), nH = dLCh[2] * wLC;
+  const double terms[3] = {nL * inverse, nC * inverse, nH * inverse};
+  double e = std::sqrt(nL * nL + nC * nC + nH * nH) * inverse;
+  // Not finite, or so large that the squares of the terms might not fit the doubles: as the
+  // length of the terms (Cal_dE fails when a term or the length is not finite).
+  constexpr double kSafeLength = 1e150;
+  if (!(e <= kSafeLength) && Cal_dE(terms, &e) == 0) {
     invalidOutputs(components, 3);
     return invalidOutputs(dE, 1);
   }

@@ -254,10 +254,28 @@ TINTRATE_ALWAYS_INLINE OctantAngle octantAngle(double b, double a) {
   const double d = greaterOrSecond(bx, ax);
   const int octant =
       static_cast<int>(bx > ax) + 2 * static_cast<int>(a < 0) + 4 * static_cast<int>(b < 0);
+#if defined(__SSE2__)
+  // The comparisons n > bound·d as bit masks: they are nested, so the bits of the interval's c
+  // are (m0 & c1) ^ (m1 & (c1 ^ c2)) ^ (m2 & (c2 ^ c3)), an exact selection that does not wait
+  // for a load; the interval's index, needed later, from the masks' sign bits.
+  const __m128d vn = _mm_set_sd(n);
+  const __m128d vd = _mm_set_sd(d);
+  const __m128d m0 = _mm_cmpgt_sd(vn, _mm_mul_sd(_mm_set_sd(kOctantBounds[0]), vd));
+  const __m128d m1 = _mm_cmpgt_sd(vn, _mm_mul_sd(_mm_set_sd(kOctantBounds[1]), vd));
+  const __m128d m2 = _mm_cmpgt_sd(vn, _mm_mul_sd(_mm_set_sd(kOctantBounds[2]), vd));
+  const __m128d c1 = _mm_set_sd(kOctantCentres[1]);
+  const __m128d c2 = _mm_set_sd(kOctantCentres[2]);
+  const __m128d c3 = _mm_set_sd(kOctantCentres[3]);
+  const double c =
+      _mm_cvtsd_f64(_mm_xor_pd(_mm_xor_pd(_mm_and_pd(m0, c1), _mm_and_pd(m1, _mm_xor_pd(c1, c2))),
+                               _mm_and_pd(m2, _mm_xor_pd(c2, c3))));
+  const int k = (_mm_movemask_pd(m0) & 1) + (_mm_movemask_pd(m1) & 1) + (_mm_movemask_pd(m2) & 1);
+#else
   const int k = static_cast<int>(n > kOctantBounds[0] * d) +
                 static_cast<int>(n > kOctantBounds[1] * d) +
                 static_cast<int>(n > kOctantBounds[2] * d);
   const double c = kOctantCentres[k];
+#endif
   // sign·(n/d − c)/(1 + c·n/d) with one division (the sign, exact, applied to n and d while the
   // interval is being picked); 0 when a and b are both 0.
   const double sign = kOctantSigns[octant];
