@@ -362,7 +362,7 @@ TINTRATE_ALWAYS_INLINE double expMinusInRange(double uc) {
 /// exp(−u) for 0 ≤ u ≤ 700: u = k·ln 2 + r with |r| ≤ ln 2 / 2 (Cody and Waite's two-part ln 2),
 /// the Taylor series of exp(−r) to r¹⁴ (exact to 1e-19), times 2^−k from the exponent bits.
 TINTRATE_ALWAYS_INLINE double expMinus(double u) {
-  const double value = detail::expMinusInRange((u >= 0) & (u <= 700) ? u : 0.0);
+  const double value = detail::expMinusInRange(((u >= 0) & (u <= 700)) ? u : 0.0);
   // Beyond 700 the result is below 1e-304; a NaN, and a negative u outside the domain, give NaN.
   if (u >= 0 && u <= 700) return value;
   return u > 700 ? 0.0 : NAN;
