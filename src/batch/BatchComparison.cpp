@@ -3,16 +3,22 @@
 // writes only the rows of the runs it took, so the rows come out in sample order without any
 // locking.
 //
-// Threads come from std::thread: the library depends on the C++ standard library only. Every
-// sample runs the same items, but the threads do not start at once (the calling thread starts
-// them one after another) and a busy machine stops some of them for a while: with runs taken as
-// they come, the threads that run take the work of those that do not, instead of the whole
-// block waiting for the slowest fixed range.
+// Threads come from std::thread: the library depends on the C++ standard library only. They are
+// started when a call first needs them and kept, waiting, until the comparison is destroyed:
+// starting and joining a thread costs about 0.1 ms on a virtual machine, as much as a worker's
+// share of a block of a few thousand samples. Every sample runs the same items, but a busy
+// machine stops some threads for a while: with runs taken as they come, the threads that run
+// take the work of those that do not, instead of the whole block waiting for the slowest fixed
+// range.
 #include "tintrate/BatchComparison.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "batch/BatchEngine.h"
@@ -26,6 +32,77 @@ namespace {
 // computation, small enough that a block of a few thousand samples makes many runs.
 constexpr std::size_t kRunLength = 32;
 
+// Helper threads kept between calls. run(helpers, job) runs job(1) .. job(helpers) on helper
+// threads and job(0) on the calling thread, and returns when all have returned.
+class HelperThreads {
+ public:
+  HelperThreads() = default;
+  HelperThreads(const HelperThreads&) = delete;
+  HelperThreads& operator=(const HelperThreads&) = delete;
+  ~HelperThreads() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    for (std::thread& t : m_threads) t.join();
+  }
+
+  /// When no more threads can be started, fewer helpers take part than asked for: the job must
+  /// not count on all of them (the runs of a block go to whichever workers come for them).
+  void run(std::size_t helpers, const std::function<void(std::size_t)>& job) {
+    while (m_threads.size() < helpers) {
+      try {
+        const std::size_t index = m_threads.size() + 1;
+        m_threads.emplace_back([this, index] { serve(index); });
+      } catch (const std::exception&) {
+        break;  // no more threads: the ones there are take the work
+      }
+    }
+    helpers = std::min(helpers, m_threads.size());
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_job = &job;
+      m_taking = helpers;
+      m_running = helpers;
+      ++m_generation;
+    }
+    if (helpers > 0) m_wake.notify_all();
+    job(0);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_finished.wait(lock, [this] { return m_running == 0; });
+    m_job = nullptr;
+  }
+
+ private:
+  // Helper `index` (1, 2, ...): runs each job it takes part in, then waits for the next.
+  void serve(std::size_t index) {
+    std::uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
+      if (m_stop) return;
+      seen = m_generation;
+      if (index > m_taking) continue;
+      const std::function<void(std::size_t)>& job = *m_job;
+      lock.unlock();
+      job(index);
+      lock.lock();
+      if (--m_running == 0) m_finished.notify_one();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::condition_variable m_finished;
+  std::vector<std::thread> m_threads;
+  const std::function<void(std::size_t)>* m_job = nullptr;
+  std::uint64_t m_generation = 0;  ///< moves on with every job
+  std::size_t m_taking = 0;        ///< helpers 1 .. m_taking take part in the current job
+  std::size_t m_running = 0;       ///< of those, the ones that have not returned yet
+  bool m_stop = false;
+};
+
 }  // namespace
 
 using batch::BatchEngine;
@@ -35,6 +112,8 @@ struct BatchComparison::Engines {
   BatchSettings settings;
   batch::BatchReference reference;
   std::vector<std::unique_ptr<BatchEngine>> workers;
+  // Last, so that its threads are joined before the engines they use go.
+  HelperThreads helpers;
 
   // At least `count` engines, all on the same reference data.
   void ensure(std::size_t count) {
@@ -58,7 +137,7 @@ void BatchComparison::Engines::run(InputKind kind, const double* standard, const
   const std::size_t points = batch::pointsOf(kind);
   const std::size_t columns = settings.items.size();
   std::atomic<std::size_t> nextRun{0};
-  const auto work = [&](std::size_t w) {
+  const std::function<void(std::size_t)> work = [&](std::size_t w) {
     BatchEngine& engine = *workers[w];
     engine.enterStandard(kind, standard);
     for (std::size_t run = nextRun.fetch_add(1, std::memory_order_relaxed); run < runs;
@@ -68,18 +147,8 @@ void BatchComparison::Engines::run(InputKind kind, const double* standard, const
       engine.compare(kind, samples + first * points, n, results + first * columns);
     }
   };
-  std::vector<std::thread> pool;
-  pool.reserve(workerCount - 1);
-  // Worker 0 runs on the calling thread; without more threads it takes every run.
-  for (std::size_t w = 1; w < workerCount; ++w) {
-    try {
-      pool.emplace_back(work, w);
-    } catch (const std::exception&) {
-      break;
-    }
-  }
-  work(0);
-  for (std::thread& t : pool) t.join();
+  // Worker 0 runs on the calling thread; without helpers it takes every run.
+  helpers.run(workerCount - 1, work);
 }
 
 BatchComparison::BatchComparison(const BatchSettings& settings)
