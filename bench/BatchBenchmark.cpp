@@ -10,18 +10,21 @@
 //   1e-12 of the formulas by tests/routines/Equivalence_tests.cpp), so that the ratio says what
 //   the engine's structure costs beyond this arithmetic;
 // - BM_BatchEndToEndFloor: the floor of `tintrate compare` with CSV in and out per sample: the
-//   43 numbers of a line read with std::from_chars, the floor above, and the 41 values written
-//   with std::to_chars.
+//   43 numbers of a line read, the floor above, and the 41 values written, with the tool's own
+//   exact conversions (cli/DecimalText.h; std::from_chars / std::to_chars where they decline).
 // Counters report the time per sample and per sample and condition; tools/run_batch_bench.sh
 // prints them in one table with the tool's end-to-end figures.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "DecimalText.h"
 #include "Floors.h"
 #include "refdata/WeightManager.h"
 #include "routines/DifferenceKernels.h"
@@ -220,7 +223,12 @@ void BM_BatchEndToEndFloor(benchmark::State& state) {
       const char* p = line.data() + line.find(',') + 1;
       const char* end = line.data() + line.size();
       for (int k = 0; k < 43; ++k) {
-        p = std::from_chars(p, end, percent[k]).ptr + 1;
+        const char* comma = std::find(p, end, ',');
+        const std::string_view field(p, static_cast<std::size_t>(comma - p));
+        if (!tintrate::cli::parsePlainDecimal(field, percent[k])) {
+          std::from_chars(p, comma, percent[k]);
+        }
+        p = comma + 1;
       }
       double values[41];
       floorOfSample(conditions, percent, values);
@@ -229,6 +237,7 @@ void BM_BatchEndToEndFloor(benchmark::State& state) {
       text.append(",sample");
       for (const double v : values) {
         text.push_back(',');
+        if (tintrate::cli::appendScaledFixed(text, v, 2)) continue;
         text.append(
             buffer,
             std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2).ptr);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "DecimalText.h"  // parsePlainDecimal
+
 namespace tintrate::cli {
 
 /// `value` with exactly `decimals` digits after the point ("-0.00" is written "0.00").
@@ -17,10 +19,6 @@ std::string formatShortest(double value);
 double roundTo(double value, int decimals);
 /// Parses a whole field (surrounding blanks allowed, a leading '+' allowed) as a finite number.
 bool parseDouble(std::string_view text, double& value);
-/// Parses a whole field that is a plain decimal: an optional '-', at most 15 significant digits,
-/// and an optional '.' with digits on both sides; false (value untouched) for any other text.
-/// The result is the nearest double, bit for bit what std::from_chars gives.
-bool parsePlainDecimal(std::string_view text, double& value);
 /// Parses a whole field as a decimal integer.
 bool parseInt(std::string_view text, int& value);
 /// `text` without leading and trailing blanks (spaces, tabs, CR, LF).
