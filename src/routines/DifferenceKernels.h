@@ -228,11 +228,19 @@ TINTRATE_ALWAYS_INLINE double labHue(double a, double b) {
 /// CIE 15 signed ΔH* of a pair from ΔC*, the a*b* differences and the hue-angle difference
 /// sample − target: negative when the hue difference, taken in [0, 360), exceeds 180°.
 TINTRATE_ALWAYS_INLINE double signedDeltaH(double dC, double da, double db, double dh) {
-  static constexpr double kTurn[2] = {0.0, 360.0};
-  static constexpr double kSign[2] = {1.0, -1.0};
   const double absH = std::sqrt(std::fabs(da * da + db * db - dC * dC));
-  const double d = dh + kTurn[static_cast<int>(dh < 0.0)];  // by index: no branch
-  return kSign[static_cast<int>(d > 180)] * absH;
+#if defined(__SSE2__)
+  // d = dh + 360° where dh < 0, and the sign of absH flipped where d > 180°, by comparison
+  // masks: no branch (mispredicted for random hue differences) and no table load.
+  const __m128d vdh = _mm_set_sd(dh);
+  const __m128d d =
+      _mm_add_sd(vdh, _mm_and_pd(_mm_cmplt_sd(vdh, _mm_setzero_pd()), _mm_set_sd(360.0)));
+  const __m128d flip = _mm_and_pd(_mm_cmpgt_sd(d, _mm_set_sd(180.0)), _mm_set_sd(-0.0));
+  return _mm_cvtsd_f64(_mm_xor_pd(_mm_set_sd(absH), flip));
+#else
+  const double d = dh < 0.0 ? dh + 360 : dh;
+  return d > 180 ? -absH : absH;
+#endif
 }
 
 }  // namespace tintrate::kernels
