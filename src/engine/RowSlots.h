@@ -48,6 +48,19 @@ constexpr bool differenceItemsHaveRows() {
   return true;
 }
 static_assert(differenceItemsHaveRows(), "a difference output names an item without a row");
+
+// A row's item entry is the entry of its item row's own code, which that row stores into.
+constexpr bool itemSlotsAreTheItemRowsStores() {
+  for (int i = 0; i < table::kRowCount; ++i) {
+    const int item = kRowSlots[i].itemRow;
+    if (item < 0) continue;
+    const ItemRow& r = table::kRows[item];
+    if (kRowSlots[i].item != SpaceCache::entrySlot(r.code)) return false;
+    if (r.route == Route::kDifference && kRowSlots[item].store != kRowSlots[i].item) return false;
+  }
+  return true;
+}
+static_assert(itemSlotsAreTheItemRowsStores(), "a row's item entry is not its item row's entry");
 }  // namespace detail
 
 /// The slots of a row of the item table.
