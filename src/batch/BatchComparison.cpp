@@ -12,6 +12,8 @@
 // range.
 #include "tintrate/BatchComparison.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -103,6 +105,28 @@ class HelperThreads {
   bool m_stop = false;
 };
 
+// The helper threads of one process. A child made by fork() has none of its parent's threads,
+// and its copy of their mutex may be held by a thread that does not exist there: the child
+// leaves the copy untouched (never joined, never destroyed) and starts helpers of its own.
+class ProcessHelpers {
+ public:
+  ~ProcessHelpers() {
+    if (m_owner != ::getpid()) (void)m_threads.release();
+  }
+  HelperThreads& get() {
+    if (m_owner != ::getpid()) {
+      (void)m_threads.release();
+      m_threads = std::make_unique<HelperThreads>();
+      m_owner = ::getpid();
+    }
+    return *m_threads;
+  }
+
+ private:
+  std::unique_ptr<HelperThreads> m_threads = std::make_unique<HelperThreads>();
+  pid_t m_owner = ::getpid();
+};
+
 }  // namespace
 
 using batch::BatchEngine;
@@ -113,7 +137,7 @@ struct BatchComparison::Engines {
   batch::BatchReference reference;
   std::vector<std::unique_ptr<BatchEngine>> workers;
   // Last, so that its threads are joined before the engines they use go.
-  HelperThreads helpers;
+  ProcessHelpers helpers;
 
   // At least `count` engines, all on the same reference data.
   void ensure(std::size_t count) {
@@ -148,7 +172,7 @@ void BatchComparison::Engines::run(InputKind kind, const double* standard, const
     }
   };
   // Worker 0 runs on the calling thread; without helpers it takes every run.
-  helpers.run(workerCount - 1, work);
+  helpers.get().run(workerCount - 1, work);
 }
 
 BatchComparison::BatchComparison(const BatchSettings& settings)

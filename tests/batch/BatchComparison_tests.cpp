@@ -2,6 +2,8 @@
 // fixtures that reach every route, the batch's value is the facade's bit for bit, whatever the
 // number of threads; rows stay in sample order.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cmath>
@@ -312,6 +314,43 @@ TEST(BatchThreads, SeparateComparisonsRunSideBySide) {
   tb.join();
   for (std::size_t k = 0; k < ra.size(); ++k) EXPECT_EQ(bits(ra[k]), bits(expected[k])) << k;
   for (std::size_t k = 0; k < rb.size(); ++k) EXPECT_EQ(bits(rb[k]), bits(expected[k])) << k;
+}
+
+// The helper threads are kept between calls; a child made by fork() has none of them and must
+// neither wait for them nor lose their runs: it computes on threads of its own.
+TEST(BatchThreads, AForkedChildComputesOnThreadsOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer does not support threads started in a forked child";
+#else
+  const tintrate::testing::TempFolder folder;
+  const Configuration setup{10, {kD65, kA}, {2.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}};
+  const std::vector<int> ids = {11101, -16001, -26003, 22100};
+  const std::vector<double> standard = band(20, 50, 560, 80);
+  constexpr std::size_t kSamples = 500;
+  std::vector<double> samples;
+  for (std::size_t s = 0; s < kSamples; ++s) {
+    const std::vector<double> v = band(18, 50, 450 + 0.5 * static_cast<double>(s), 70);
+    samples.insert(samples.end(), v.begin(), v.end());
+  }
+  BatchComparison batch(settingsOf(setup, ids, folder.path()));
+  std::vector<double> expected(kSamples * ids.size());
+  batch.compareSpectra(standard.data(), samples.data(), kSamples, expected.data(), 4);
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    ::alarm(60);  // a child that waits for its parent's threads ends here, not the test run
+    std::vector<double> got(kSamples * ids.size(), -1.0);
+    batch.compareSpectra(standard.data(), samples.data(), kSamples, got.data(), 4);
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      if (bits(got[k]) != bits(expected[k])) ::_exit(3);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's values differ from the parent's";
+#endif
 }
 
 // Inputs the engine cannot use give the invalid value, never NaN or a stale row.
