@@ -34,9 +34,11 @@
 //
 // Threads: `threads` = 0 uses defaultThreadCount(). The threads take runs of 32 consecutive
 // samples in turn until the block is done (a block of fewer runs than threads uses one thread
-// per run). Each worker owns its engine state; the reference data are shared read-only, and no
-// worker touches process-wide state. One BatchComparison is used by one caller at a time; the
-// compare calls of separate BatchComparison objects may run on separate threads at once. No
+// per run). The calling thread is one of them; the others are started by the first call that
+// needs them and wait between calls until the comparison is destroyed (a process made by fork()
+// starts its own). Each worker owns its engine state; the reference data are shared read-only,
+// and no worker touches process-wide state. One BatchComparison is used by one caller at a time;
+// the compare calls of separate BatchComparison objects may run on separate threads at once. No
 // member throws.
 #pragma once
 
