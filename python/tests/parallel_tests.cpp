@@ -47,12 +47,12 @@ TEST(ParallelFor, GivesEveryIndexToExactlyOneChunk) {
     int threads;
   };
   const Case kCases[] = {
-      {1, 8},                 // one element, many threads asked for
-      {kMinimumPerThread - 1, 8},  // too short to share
+      {1, 8},                           // one element, many threads asked for
+      {kMinimumPerThread - 1, 8},       // too short to share
       {2 * kMinimumPerThread + 5, 15},  // two threads, a ragged last chunk
-      {100003, 7},            // a length no chunk length divides
-      {100003, 0},            // all cores
-      {1000000, 60},          // more threads than cores
+      {100003, 7},                      // a length no chunk length divides
+      {100003, 0},                      // all cores
+      {1000000, 60},                    // more threads than cores
   };
   for (const Case& c : kCases) {
     EXPECT_TRUE(everyIndexOnce(visits(c.n, c.threads), c.n))
