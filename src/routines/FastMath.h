@@ -11,9 +11,10 @@
 // - cosDegrees: cosine of an angle in degrees, |angle| up to 10⁶, within 4e-16;
 // - sinSmall: sin x for |x| ≤ π/3, within 1.5e-16;
 // - sinCosDegrees: sine and cosine of an angle in degrees, |angle| up to 10⁶ (beyond it the
-//   reduction by multiples of 45° loses digits), within 2e-16.
-// Arithmetic only: +, −, ×, ÷ and conversions, with no fused multiply-add, so the results are the
-// same on every x86-64 processor whatever the compiler's target options.
+//   reduction by multiples of 45° loses digits), within 3e-16.
+// Arithmetic only: +, −, ×, ÷, conversions, comparisons and exact selections (minimum, maximum,
+// bit masks), with no fused multiply-add, so the results are the same on every x86-64 processor
+// whatever the compiler's target options.
 #pragma once
 
 #include <cmath>
