@@ -161,7 +161,7 @@ void BatchComparison::Engines::run(InputKind kind, const double* standard, const
   const std::size_t points = batch::pointsOf(kind);
   const std::size_t columns = settings.items.size();
   std::atomic<std::size_t> nextRun{0};
-  const std::function<void(std::size_t)> work = [&](std::size_t w) {
+  const auto work = [&](std::size_t w) {
     BatchEngine& engine = *workers[w];
     engine.enterStandard(kind, standard);
     for (std::size_t run = nextRun.fetch_add(1, std::memory_order_relaxed); run < runs;
@@ -172,6 +172,10 @@ void BatchComparison::Engines::run(InputKind kind, const double* standard, const
     }
   };
   // Worker 0 runs on the calling thread; without helpers it takes every run.
+  if (workerCount == 1) {
+    work(0);  // no helpers: nothing to start, wake or wait for
+    return;
+  }
   helpers.get().run(workerCount - 1, work);
 }
 
