@@ -5,6 +5,11 @@
 //
 // Also ΔE*ab and DIN99 ΔE99 through the public members against their floors: the least
 // arithmetic that gives the same number, written inline.
+//
+// The pairs: 64 copies of the shared 1024 pairs, each turned about the neutral axis by its own
+// pseudo-random angle (which keeps every pair's distances and chromas and moves its hues), 65536
+// in all. Cycled through 1024 pairs, the processor's branch predictor learns the outcomes of the
+// hue branches of both libraries pair by pair, which real data never lets it do.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
@@ -17,8 +22,34 @@
 
 namespace {
 
-using tintrate::bench::kInputMask;
-using tintrate::bench::labPairs;
+using tintrate::bench::LabPair;
+
+constexpr std::size_t kCopies = 64;
+constexpr std::size_t kPairCount = kCopies * tintrate::bench::kInputCount;
+constexpr std::size_t kInputMask = kPairCount - 1;
+static_assert((kPairCount & kInputMask) == 0, "the pair count is a power of two");
+
+const std::vector<LabPair>& labPairs() {
+  static const std::vector<LabPair> pairs = [] {
+    tintrate::bench::InputGenerator gen(tintrate::bench::kSeed + 7);
+    std::vector<LabPair> out;
+    out.reserve(kPairCount);
+    for (std::size_t k = 0; k < kCopies; ++k) {
+      const double angle = gen.uniform(0, 2 * 3.141592653589793);
+      const double c = std::cos(angle), s = std::sin(angle);
+      for (LabPair p : tintrate::bench::labPairs()) {
+        for (double* lab : {p.target, p.sample}) {
+          const double a = lab[1], b = lab[2];
+          lab[1] = a * c - b * s;
+          lab[2] = a * s + b * c;
+        }
+        out.push_back(p);
+      }
+    }
+    return out;
+  }();
+  return pairs;
+}
 
 struct LcmsPair {
   cmsCIELab target;
