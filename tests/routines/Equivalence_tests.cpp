@@ -140,6 +140,7 @@ TEST(EquivalenceTest, DifferenceFormulasMatchTheLiteralFormulasOnRandomPairs) {
   Tally chroma("C*"), hue("h", true), dH("signed dH*"), e94("dE94"), e94t("dE94 terms"),
       e00("dE00"), e00t("dE00 terms"), cmc("CMC"), cmcT("CMC terms"), l99("L99 C99"),
       h99("h99", true), back("LCh -> Lab");
+  std::string autoTolerance;  // the first CIEDE2000 factor off by more than a float step
   for (const Pair& p : pairs) {
     double lchT[3], lchS[3], litT[3], litS[3];
     r.Cal_LCH(p.t, lchT);
@@ -161,8 +162,28 @@ TEST(EquivalenceTest, DifferenceFormulasMatchTheLiteralFormulasOnRandomPairs) {
     for (int i = 0; i < 3; ++i) e94t.add(terms[i], litTerms[i], p);
 
     r.Cal_dE2000(p.s, p.t, lchS, lchT, k00, &e, terms);
-    e00.add(e, literal::dE2000(p.s, p.t, litS, litT, k00, litTerms), p);
+    double litWeights[3];
+    e00.add(e, literal::dE2000(p.s, p.t, litS, litT, k00, litTerms, litWeights), p);
     for (int i = 0; i < 3; ++i) e00t.add(terms[i], litTerms[i], p);
+
+    // The CIEDE2000 factors for tolerances (1, 1, 1) at ΔE00 = 1: √3/S of the weighting
+    // functions, handed out as floats; a difference within 1e-12 of S may round the float to
+    // its neighbour, no further.
+    double tolerances[3] = {1, 1, 1};
+    float k00Auto[3];
+    ASSERT_EQ(r.Cal_dE2000_AutoTolerance(p.s, p.t, lchS, lchT, k00Auto, 1.0, tolerances), 1);
+    for (int i = 0; i < 3; ++i) {
+      const float literalK = static_cast<float>(1.7320508075688772 / litWeights[i]);
+      if (k00Auto[i] != literalK && std::nextafter(k00Auto[i], literalK) != literalK &&
+          autoTolerance.empty()) {
+        char buf[320];
+        std::snprintf(buf, sizeof buf,
+                      "dE00 factor %d: ours %.9g, literal %.9g; target (%a, %a, %a), sample "
+                      "(%a, %a, %a)",
+                      i, k00Auto[i], literalK, p.t[0], p.t[1], p.t[2], p.s[0], p.s[1], p.s[2]);
+        autoTolerance = buf;
+      }
+    }
 
     double litE;
     ASSERT_EQ(r.Cal_CMC(lchT, dLCh, lc, &e, terms), 1);
@@ -186,6 +207,7 @@ TEST(EquivalenceTest, DifferenceFormulasMatchTheLiteralFormulasOnRandomPairs) {
        {&chroma, &hue, &dH, &e94, &e94t, &e00, &e00t, &cmc, &cmcT, &l99, &h99, &back}) {
     t->check();
   }
+  EXPECT_TRUE(autoTolerance.empty()) << autoTolerance;
 }
 
 TEST(EquivalenceTest, ArrayDifferencesMatchTheLiteralFormulasOnRandomPairs) {

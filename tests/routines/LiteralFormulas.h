@@ -137,9 +137,10 @@ inline double hue00(double ap, double bp) {
 }
 
 // CIE 142-2001 ΔE00 of colour 1 minus colour 2 and its terms (tL, tC, tH), every power by pow
-// and every trigonometric term by its own call.
+// and every trigonometric term by its own call; the weighting functions (SL, SC, SH) too when
+// `weights` is not null.
 inline double dE2000(const double* lab1, const double* lab2, const double* lch1, const double* lch2,
-                     const float* k, double* terms) {
+                     const float* k, double* terms, double* weights = nullptr) {
   const double meanCab = (lch1[1] + lch2[1]) / 2;
   const double c7 = std::pow(meanCab, 7.0);
   const double factor = 1 + 0.5 * (1 - std::pow(c7 / (kPow25To7 + c7), 0.5));
@@ -166,6 +167,11 @@ inline double dE2000(const double* lab1, const double* lab2, const double* lch1,
       1 - 0.17 * std::cos((hm - 30) * kDegToRad00) + 0.24 * std::cos(2 * hm * kDegToRad00) +
       0.32 * std::cos((3 * hm + 6) * kDegToRad00) - 0.2 * std::cos((4 * hm - 63) * kDegToRad00);
   const double SH = 1 + 0.015 * Cm * T;
+  if (weights != nullptr) {
+    weights[0] = SL;
+    weights[1] = SC;
+    weights[2] = SH;
+  }
   const double hmr = (hm - 275) / 25;
   const double dTheta = 30 * std::exp(-(hmr * hmr));
   const double Cm7 = std::pow(Cm, 7.0);
