@@ -119,9 +119,9 @@ struct Job {
   std::vector<double> results;      // rows × width
   std::vector<unsigned char> pass;
   std::vector<std::vector<int>> failed;
-  std::vector<std::string> texts;           // per chunk: the formatted rows
-  std::vector<std::exception_ptr> errors;   // per chunk: what went wrong, or null
-  bool lines = false;                       // raw lines, parsed by the workers
+  std::vector<std::string> texts;          // per chunk: the formatted rows
+  std::vector<std::exception_ptr> errors;  // per chunk: what went wrong, or null
+  bool lines = false;                      // raw lines, parsed by the workers
   RawLines raw;
   std::vector<ParseTally> tallies;          // per chunk
   std::exception_ptr pending;               // what stopped the reading after this block
@@ -131,7 +131,7 @@ struct Job {
   // tolerances are given, for the statistics.
   std::vector<double> columns;
   std::vector<int> judgements;
-  std::uint64_t bytesRead = 0;              // of all sources, once the block was read
+  std::uint64_t bytesRead = 0;  // of all sources, once the block was read
 };
 
 // What a row holds beyond the report's columns.
@@ -454,10 +454,9 @@ class Pipeline {
       // The worker threads take chunks of the blocks in order while this thread writes the
       // blocks they finished and feeds their statistics.
       Job jobs[ReadAhead::kSlots];
-      ChunkPool pool(m_threads,
-                     [this](Job& job, std::size_t chunk, std::size_t worker) {
-                       process(job, chunk, worker);
-                     });
+      ChunkPool pool(m_threads, [this](Job& job, std::size_t chunk, std::size_t worker) {
+        process(job, chunk, worker);
+      });
       if (m_readOnMain) {
         // A reader that calls the facade: this thread reads too, between the blocks it writes.
         std::size_t read = 0;
@@ -586,7 +585,8 @@ class Pipeline {
 
   // The chunks of a block of n rows: about four per worker.
   std::size_t chunksOf(std::size_t n) const {
-    const std::size_t chunks = std::min<std::size_t>(4 * m_threads, (n + kChunkRows - 1) / kChunkRows);
+    const std::size_t chunks =
+        std::min<std::size_t>(4 * m_threads, (n + kChunkRows - 1) / kChunkRows);
     return std::max<std::size_t>(chunks, n == 0 ? 0 : 1);
   }
 
@@ -684,8 +684,7 @@ class Pipeline {
       // without tolerances no value is judged.
       for (std::size_t i = 0; i < m_columns; ++i) {
         m_control.addDataBlock(kStatisticsSet, m_setup.items[i], job.columns.data() + i * n,
-                               job.judgements.empty() ? nullptr : job.judgements.data() + i * n,
-                               n);
+                               job.judgements.empty() ? nullptr : job.judgements.data() + i * n, n);
       }
     }
     for (std::size_t r = 0; r < n; ++r) {

@@ -14,9 +14,8 @@ namespace detail {
 
 // The largest |value| * 10^decimals written through the integer nearest to it.
 inline constexpr double kLargestScaled = 4503599627370496.0;  // 2^52
-inline constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
-                                          1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
-                                          1e14, 1e15, 1e16, 1e17};
+inline constexpr double kPowersOfTen[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                          1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
 
 // The integer nearest to y, ties to even, for |y| < 2^52: adding and taking away 2^52 rounds
 // away the fraction in the default rounding mode (nearbyint without the library call).

@@ -1,12 +1,12 @@
 #include "Numbers.h"
 
-#include "DecimalText.h"
-
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <iterator>
+
+#include "DecimalText.h"
 
 namespace tintrate::cli {
 

@@ -65,10 +65,10 @@ class ValueSeries {
   }
 
   std::vector<std::unique_ptr<double[]>> m_segments;
-  double* m_last = nullptr;   // the last segment
-  std::size_t m_used = 0;     // values in the last segment
-  std::size_t m_capacity = 0; // room in the last segment
-  std::size_t m_size = 0;     // values in the segments before it
+  double* m_last = nullptr;    // the last segment
+  std::size_t m_used = 0;      // values in the last segment
+  std::size_t m_capacity = 0;  // room in the last segment
+  std::size_t m_size = 0;      // values in the segments before it
 };
 
 /// The statistics of one item id in one set. Fields that have no value yet hold kInvalidValue

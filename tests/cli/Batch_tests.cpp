@@ -314,5 +314,4 @@ TEST_F(BatchToolTest, AWriteThatFailsMidwayIsTheRunsError) {
   }
 }
 
-
 }  // namespace

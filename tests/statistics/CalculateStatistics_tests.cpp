@@ -445,7 +445,7 @@ TEST(CalculateStatisticsTest, BlockOfValuesGivesTheStatisticsOfSingleAdds) {
   struct Case {
     const char* name;
     std::vector<std::pair<double, int>> added;  // value, judgement
-    bool createdByGetter;                      // getMax touched the record first
+    bool createdByGetter;                       // getMax touched the record first
   };
   std::vector<std::pair<double, int>> mixed;
   unsigned state = 12345u;
@@ -489,7 +489,8 @@ TEST(CalculateStatisticsTest, BlockOfValuesGivesTheStatisticsOfSingleAdds) {
       values.push_back(value);
       judgements.push_back(judgement);
     }
-    for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{7}, values.size()}) {
+    for (const std::size_t block :
+         {std::size_t{1}, std::size_t{2}, std::size_t{7}, values.size()}) {
       CalculateStatistics single, blocks;
       for (CalculateStatistics* s : {&single, &blocks}) {
         if (!c.createdByGetter) continue;
