@@ -80,7 +80,8 @@ void registerSpectra(py::module_& m) {
   m.def("white_point", &whitePoint, py::arg("observer"), py::arg("illuminant"));
   m.def("weighting_table", &weightingTable, py::arg("observer"), py::arg("illuminant"));
   m.attr("SPECTRUM_POINTS") = kPoints;
-  m.attr("FIRST_WAVELENGTH") = CalculateRoutine::MIN_WAVELENGTH;
+  // A copy: the constant has no out-of-class definition to bind a reference to.
+  m.attr("FIRST_WAVELENGTH") = int{CalculateRoutine::MIN_WAVELENGTH};
 }
 
 }  // namespace tintrate::python
