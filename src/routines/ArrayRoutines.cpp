@@ -8,12 +8,12 @@
 #include "tintrate/ArrayRoutines.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "refdata/tables/BuiltinWeightingTables.h"
 #include "routines/ArrayKernels.h"
 #include "routines/DifferenceKernels.h"
 #include "routines/FastMath.h"
+#include "routines/WeightedSums.h"
 #include "tintrate/CalculateRoutine.h"
 #include "tintrate/ItemTypes.h"
 
@@ -61,56 +61,14 @@ inline double labF(double t) {
 // Integrates one spectrum with the weighting table (four partial sums per row), clamps negative
 // totals to 0 and multiplies component c by scale[c]; false when the spectrum is not usable: a
 // value that is not finite or reaches the invalid value (tested as the sum of the absolute
-// values, accumulated with the first row, so that it costs no loop of its own; a sum of usable
+// values, accumulated in the same pass, so that it costs no loop of its own; a sum of usable
 // values reaching FLT_MAX, some 10³⁴ times any reflectance, counts as unusable too).
-// Two doubles handled together (one SSE2 register on x86-64): lane-wise IEEE multiplications and
-// additions, so the bits are those of scalar accumulators.
-using Pair = double __attribute__((vector_size(16)));
-using PairBits = long long __attribute__((vector_size(16)));
-
-inline Pair loadPair(const double* p) {
-  Pair v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline Pair absPair(Pair v) {
-  constexpr long long kMagnitude = 0x7fffffffffffffffLL;
-  return reinterpret_cast<Pair>(reinterpret_cast<PairBits>(v) & PairBits{kMagnitude, kMagnitude});
-}
-
-// Four partial sums, term k in partial sum k mod 4: `low` holds sums 0 and 1, `high` 2 and 3.
-struct Partial {
-  Pair low{}, high{};
-  void add(Pair a, Pair b) {
-    low += a;
-    high += b;
-  }
-};
-
 inline bool integrate(const double* r, const double* weights, const double* scale, double* t) {
-  // Each row's sum in four partial sums, the last terms added to the first, combined as
-  // (s0 + s1) + (s2 + s3); the absolute values of the spectrum the same way, to find values
-  // whose sum reaches the invalid value. One pass over the spectrum for the three rows.
-  const double* w[3] = {weights, weights + kBands, weights + 2 * kBands};
-  Partial rows[3], magnitude;
-  int k = 0;
-  for (; k + 4 <= kBands; k += 4) {
-    const Pair r0 = loadPair(r + k), r1 = loadPair(r + k + 2);
-    for (int c = 0; c < 3; ++c) rows[c].add(loadPair(w[c] + k) * r0, loadPair(w[c] + k + 2) * r1);
-    magnitude.add(absPair(r0), absPair(r1));
-  }
-  double first[3] = {rows[0].low[0], rows[1].low[0], rows[2].low[0]};
-  double a0 = magnitude.low[0];
-  for (; k < kBands; ++k) {
-    for (int c = 0; c < 3; ++c) first[c] += w[c][k] * r[k];
-    a0 += std::fabs(r[k]);
-  }
-  for (int c = 0; c < 3; ++c) {
-    const double sum = (first[c] + rows[c].low[1]) + (rows[c].high[0] + rows[c].high[1]);
-    t[c] = (sum < 0.0 ? 0.0 : sum) * scale[c];
-  }
-  return (a0 + magnitude.low[1]) + (magnitude.high[0] + magnitude.high[1]) < kInvalidValue;
+  const double* const rows[3] = {weights, weights + kBands, weights + 2 * kBands};
+  double sums[3], magnitude;
+  routines::weightedSums<true>(rows, r, kBands, sums, &magnitude);
+  for (int c = 0; c < 3; ++c) t[c] = (sums[c] < 0.0 ? 0.0 : sums[c]) * scale[c];
+  return magnitude < kInvalidValue;
 }
 
 // Applies a conversion member to each of `count` triples; in and out may be the same array.

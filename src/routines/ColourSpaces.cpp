@@ -23,6 +23,7 @@
 
 #include "routines/DifferenceKernels.h"
 #include "routines/FastMath.h"
+#include "routines/WeightedSums.h"
 #include "routines/FiniteResults.h"
 #include "tintrate/CalculateRoutine.h"
 
@@ -93,21 +94,13 @@ inline unsigned long srgbChannel(double v) {
 // CIE 15 tristimulus integration of a 43-value reflectance (0.001 % units) with a weighting table;
 // fails (the invalid value) when a sum is not finite.
 short CalculateRoutine::Cal_XYZ(const double table[3][43], const double refl[43], double* xyz) {
-  // Σ W·R in four partial sums per row (four short chains of additions instead of one long one),
-  // then the two scale factors 0.001 and 0.01 as one multiplication.
+  // Σ W·R in four partial sums per row, then the two scale factors 0.001 and 0.01 as one
+  // multiplication.
+  const double* const rows[3] = {table[0], table[1], table[2]};
   double sums[3];
+  tintrate::routines::weightedSums<false>(rows, refl, MAX_REFL_INDEX, sums, nullptr);
   for (int i = 0; i < 3; ++i) {
-    const double* w = table[i];
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-    int k = 0;
-    for (; k + 4 <= MAX_REFL_INDEX; k += 4) {
-      s0 += w[k] * refl[k];
-      s1 += w[k + 1] * refl[k + 1];
-      s2 += w[k + 2] * refl[k + 2];
-      s3 += w[k + 3] * refl[k + 3];
-    }
-    for (; k < MAX_REFL_INDEX; ++k) s0 += w[k] * refl[k];
-    const double sum = ((s0 + s1) + (s2 + s3)) * kReflectanceScale;
+    const double sum = sums[i] * kReflectanceScale;
     sums[i] = sum < 0.0 ? 0.0 : sum;
   }
   if (!finite({sums[0], sums[1], sums[2]})) return invalidOutputs(xyz, 3);
