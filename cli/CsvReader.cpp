@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "DecimalText.h"
 #include "Errors.h"
 #include "FormatParser.h"
 #include "Numbers.h"
@@ -82,6 +83,7 @@ class CsvParser final : public FormatParser {
 
   void parseLine(std::string_view line, int lineNumber, std::size_t ordinal, ParsedRecord& record,
                  LineFields& fields) const override {
+    if (parsePlainLine(line, lineNumber, ordinal, record, fields)) return;
     split(line, lineNumber, fields);
     const std::vector<std::string_view>& f = fields.fields;
     record.line = lineNumber;
@@ -99,6 +101,50 @@ class CsvParser final : public FormatParser {
   }
 
  private:
+  // The common row, read without the general splitter: no quotes, no blanks around fields,
+  // every value a plain decimal (parsePlainDecimal), exactly the header's field count apart
+  // from empty fields at the end. The fields are then the ones splitDelimited gives and the
+  // values those parseNumberField gives; any other row is left to the general path (false,
+  // the record possibly half written), which also reports its errors.
+  bool parsePlainLine(std::string_view line, int lineNumber, std::size_t ordinal,
+                      ParsedRecord& record, LineFields& fields) const {
+    std::vector<std::string_view>& f = fields.fields;
+    f.clear();
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    for (;;) {
+      const char* const start = p;
+      while (p != end && *p != m_delimiter) ++p;
+      const std::string_view field(start, static_cast<std::size_t>(p - start));
+      if (!field.empty()) {
+        const char first = field.front();
+        const char last = field.back();
+        if (first == ' ' || first == '\t' || first == '"' || last == ' ' || last == '\t' ||
+            last == '\r' || last == '\n') {
+          return false;
+        }
+        if (f.size() >= m_columns) return false;  // a non-empty field past the header's
+      }
+      if (f.size() < m_columns) f.push_back(field);
+      if (p == end) break;
+      ++p;  // the delimiter
+    }
+    if (f.size() != m_columns) return false;
+    record.values.resize(m_valueColumns.size());
+    for (std::size_t i = 0; i < m_valueColumns.size(); ++i) {
+      if (!parsePlainDecimal(f[static_cast<std::size_t>(m_valueColumns[i])], record.values[i])) {
+        return false;
+      }
+    }
+    record.line = lineNumber;
+    if (m_nameColumn >= 0 && !f[static_cast<std::size_t>(m_nameColumn)].empty()) {
+      record.name.assign(f[static_cast<std::size_t>(m_nameColumn)]);
+    } else {
+      record.name = "row " + std::to_string(ordinal);
+    }
+    return true;
+  }
+
   void split(std::string_view line, int lineNumber, LineFields& fields) const {
     if (!splitDelimited(line, m_delimiter, fields.fields, fields.scratch)) {
       throw InputError(path(), lineNumber, "a quoted field is not closed");

@@ -481,6 +481,69 @@ std::string readByLines(const std::string& name, const std::string& content, Rea
   return "";
 }
 
+// Rows of X, Y, Z in every form a CSV row may take: plain rows read by the quick row reader
+// sit beside rows it must leave to the general splitter (quotes, blanks, CR, number forms
+// beyond plain decimals, empty fields at the end), and rows that are errors.
+TEST(SpecimenReader, CsvRowsOfEveryFormReadTheirFieldsAndValues) {
+  struct Case {
+    const char* what;
+    std::string rows;  // after the header "name,X,Y,Z" (with the case's delimiter)
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> values;
+    const char* error;  // "" when the rows read
+  };
+  const Case kCases[] = {
+      {"plain", "a,1,2.5,-3\n", {"a"}, {{1, 2.5, -3}}, ""},
+      {"quoted name holding the delimiter", "\"a,b\",1,2,3\n", {"a,b"}, {{1, 2, 3}}, ""},
+      {"quoted name with a doubled quote", "\"a\"\"b\",1,2,3\n", {"a\"b"}, {{1, 2, 3}}, ""},
+      {"quoted number", "a,\"4\",2,3\n", {"a"}, {{4, 2, 3}}, ""},
+      {"blanks around fields", " a , 1,\t2 ,3\n", {"a"}, {{1, 2, 3}}, ""},
+      {"CR LF line ends", "a,1,2,3\r\nb,4,5,6\r\n", {"a", "b"}, {{1, 2, 3}, {4, 5, 6}}, ""},
+      {"empty fields at the end", "a,1,2,3,,\nb,4,5,6,\n", {"a", "b"}, {{1, 2, 3}, {4, 5, 6}},
+       ""},
+      {"number forms beyond plain decimals", "a,1e1,+2,.5\nb,5.,0.1234567890123456789,-0\n",
+       {"a", "b"},
+       {{10, 2, 0.5}, {5, 0.1234567890123456789, -0.0}},
+       ""},
+      {"empty name", ",1,2,3\n", {"row 1"}, {{1, 2, 3}}, ""},
+      {"a field more", "a,1,2,3,4\n", {}, {},
+       "t.csv:2: expected 4 fields (as in the header at line 1), found 5"},
+      {"a field short", "a,1,2\n", {}, {},
+       "t.csv:2: expected 4 fields (as in the header at line 1), found 3"},
+      {"a quote not closed", "\"a,1,2,3\n", {}, {}, "t.csv:2: a quoted field is not closed"},
+      {"an empty value", "a,1,,3\n", {}, {}, "t.csv:2: column 3 (Y): the value is missing"},
+  };
+  for (const char delimiter : {',', ';', '\t'}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.what) + ", delimiter " + (delimiter == '\t' ? "tab" : std::string(1, delimiter)));
+      std::string content = "name,X,Y,Z\n" + c.rows;
+      if (delimiter != ',') {
+        // The row's own delimiters change; a comma inside quotes stays a comma of the name.
+        bool quoted = false;
+        for (char& ch : content) {
+          if (ch == '"') quoted = !quoted;
+          if (ch == ',' && !quoted) ch = delimiter;
+        }
+      }
+      std::string error;
+      Read read;
+      try {
+        read = readText("t.csv", content);
+      } catch (const InputError& e) {
+        error = e.what();
+      }
+      EXPECT_EQ(error, c.error);
+      if (!error.empty()) continue;
+      EXPECT_EQ(read.names, c.names);
+      ASSERT_EQ(read.values.size(), c.values.size());
+      for (std::size_t i = 0; i < c.values.size(); ++i) {
+        EXPECT_EQ(read.values[i], c.values[i]) << i;  // bit for bit
+        EXPECT_EQ(std::signbit(read.values[i][2]), std::signbit(c.values[i][2])) << i;
+      }
+    }
+  }
+}
+
 TEST(SpecimenReader, LinesParsedByWorkersReadAsTheReaderReadsThem) {
   const std::vector<Named> many = [] {
     std::vector<Named> v;
