@@ -515,12 +515,14 @@ TEST(SpecimenReader, CsvRowsOfEveryFormReadTheirFieldsAndValues) {
   };
   for (const char delimiter : {',', ';', '\t'}) {
     for (const Case& c : kCases) {
-      SCOPED_TRACE(std::string(c.what) + ", delimiter " + (delimiter == '\t' ? "tab" : std::string(1, delimiter)));
+      SCOPED_TRACE(std::string(c.what) + ", delimiter " +
+                   (delimiter == '\t' ? "tab" : std::string(1, delimiter)));
       std::string content = "name,X,Y,Z\n" + c.rows;
       if (delimiter != ',') {
         // The row's own delimiters change; a comma inside quotes stays a comma of the name.
         bool quoted = false;
         for (char& ch : content) {
+          if (ch == '\t') ch = ' ';  // a blank of the comma rows
           if (ch == '"') quoted = !quoted;
           if (ch == ',' && !quoted) ch = delimiter;
         }
