@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -31,11 +34,16 @@ inline double nearestInteger(double y) {
 // nearest to y (ties to even), y - n is exact and, unless it is ±1/2, at least ulp(y) short of
 // ±1/2 while |e| <= ulp(y) / 2, so n is the integer nearest to the exact product; at ±1/2 the
 // sign of e decides, and an exact tie goes to the even neighbour, as the correctly rounded
-// decimal does. False (nothing written) otherwise; decimals from 0 to 17.
-inline bool appendScaledFixed(std::string& out, double value, int decimals) {
+// decimal does. Written at out, which has room for kScaledFixedRoom characters (the text is
+// at most 20 of them); returns the end of the text, or nullptr (nothing written) otherwise;
+// decimals from 0 to 17.
+inline constexpr std::size_t kScaledFixedRoom = 24;
+inline constexpr int kMaxScaledDecimals = 17;
+static_assert(std::size(detail::kPowersOfTen) == kMaxScaledDecimals + 1);
+inline char* writeScaledFixed(char* out, double value, int decimals) {
   const double scale = detail::kPowersOfTen[decimals];
   const double y = value * scale;
-  if (!(std::fabs(y) < detail::kLargestScaled)) return false;
+  if (!(std::fabs(y) < detail::kLargestScaled)) return nullptr;
   double n = detail::nearestInteger(y);
   const double half = y - n;
   if (half == 0.5 || half == -0.5) {
@@ -44,8 +52,11 @@ inline bool appendScaledFixed(std::string& out, double value, int decimals) {
     if (half == -0.5 && e < 0.0) n -= 1.0;
   }
   auto digits = static_cast<std::uint64_t>(std::fabs(n));
-  char text[24];  // 16 digits, a point, a leading zero and a sign at most
-  char* p = text + sizeof text;
+  // Written backwards to the middle of a buffer of twice the room, then copied as a whole
+  // room's width (a copy of fixed size needs no library call); only the text's length counts.
+  char text[2 * kScaledFixedRoom] = {};
+  char* const last = text + kScaledFixedRoom;
+  char* p = last;
   for (int d = 0; d < decimals; ++d) {
     *--p = static_cast<char>('0' + digits % 10);
     digits /= 10;
@@ -56,7 +67,16 @@ inline bool appendScaledFixed(std::string& out, double value, int decimals) {
     digits /= 10;
   } while (digits != 0);
   if (n < 0.0) *--p = '-';  // a value rounding to zero has no sign
-  out.append(p, static_cast<std::size_t>(text + sizeof text - p));
+  std::memcpy(out, p, kScaledFixedRoom);
+  return out + (last - p);
+}
+
+// writeScaledFixed appended to a string; false (nothing appended) where it declines.
+inline bool appendScaledFixed(std::string& out, double value, int decimals) {
+  char text[kScaledFixedRoom];
+  const char* const end = writeScaledFixed(text, value, decimals);
+  if (end == nullptr) return false;
+  out.append(text, static_cast<std::size_t>(end - text));
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "DecimalText.h"
 #include "Errors.h"
 #include "Numbers.h"
 
@@ -169,13 +170,31 @@ class CsvWriter final : public ColumnWriter {
   void appendRow(const ReportRow& row, bool isStandard, std::string& text) const {
     appendCsvField(text, row.name);
     text.append(isStandard ? ",standard" : ",sample");
+    // The values go to a buffer on the stack and from there to the text in a few appends; a
+    // value the short fixed notation declines is appended by appendFixed after the buffer.
+    char buffer[512];
+    char* const full = buffer + sizeof buffer - kScaledFixedRoom - 1;
+    char* p = buffer;
     for (std::size_t i = 0; i < m_columns.size(); ++i) {
-      text.push_back(',');
+      if (p > full) {
+        text.append(buffer, static_cast<std::size_t>(p - buffer));
+        p = buffer;
+      }
+      *p++ = ',';
       const double v = row.values[i];
-      if (v != kInvalidValue && !(isStandard && m_columns[i].sampleOnly)) {
-        appendFixed(text, v, m_columns[i].decimals);
+      if (v == kInvalidValue || (isStandard && m_columns[i].sampleOnly)) continue;
+      const int decimals = m_columns[i].decimals;
+      char* const end =
+          decimals >= 0 && decimals <= kMaxScaledDecimals ? writeScaledFixed(p, v, decimals) : nullptr;
+      if (end != nullptr) {
+        p = end;
+      } else {
+        text.append(buffer, static_cast<std::size_t>(p - buffer));
+        p = buffer;
+        appendFixed(text, v, decimals);
       }
     }
+    text.append(buffer, static_cast<std::size_t>(p - buffer));
     text.append(isStandard ? ",\n" : row.pass ? ",pass\n" : ",fail\n");
   }
 };

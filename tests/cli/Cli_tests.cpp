@@ -21,6 +21,8 @@
 
 #include "DemoData.h"
 #include "Numbers.h"
+#include "OutputFile.h"
+#include "ReportWriter.h"
 #include "Svg.h"
 #include "tintrate/CalculateRoutine.h"
 #include "tintrate/TintrateControl.h"
@@ -1115,6 +1117,50 @@ TEST(NumbersTest, FixedNotationIsTheCorrectlyRoundedText) {
       ASSERT_EQ(text, reference(value, decimals)) << value << " with " << decimals << " decimals";
     }
   }
+}
+
+// A CSV row is the name, the role and each column's value in fixed notation: rows longer than
+// the writer's buffer, and values the short notation declines (huge, non-finite, decimals out
+// of range) in the middle of a row, give the text of appendFixed value by value.
+TEST(NumbersTest, CsvRowsWriteEveryValueAsFixedNotationDoes) {
+  using namespace tintrate::cli;
+  const double kValues[] = {0.0,   -0.0,   12.345, -0.005, 2.5,   1e300, -1e22,
+                            99.99, 1e-300, 7.0,    -123.4, 0.125, std::nan(""),
+                            HUGE_VAL, tintrate::kInvalidValue};
+  ReportHeader header;
+  std::vector<double> values;
+  for (int i = 0; i < 300; ++i) {
+    ItemColumn column;
+    column.id = i;
+    column.heading = "c" + std::to_string(i);
+    column.decimals = i % 23 - 2;  // -2 .. 20: clamped to 0 .. 17 as appendFixed does
+    header.columns.push_back(column);
+    values.push_back(kValues[i % std::size(kValues)] * (1 + i % 3));
+  }
+  std::string expected = "s,sample";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    expected += ',';
+    if (values[i] != tintrate::kInvalidValue) {
+      appendFixed(expected, values[i], header.columns[i].decimals);
+    }
+  }
+  expected += ",fail\n";
+  const fs::path dir = fs::temp_directory_path() / ("tintrate-csv-row-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  {
+    const auto out = OutputFile::open((dir / "r.csv").string());
+    const auto writer = makeReportWriter(Format::kCsv, *out);
+    writer->begin(header);
+    ReportRow row;
+    row.index = 1;
+    row.name = "s";
+    row.values = values;
+    row.pass = false;
+    std::string text;
+    writer->formatSample(row, text);
+    EXPECT_EQ(text, expected);
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
