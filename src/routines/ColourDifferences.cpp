@@ -325,14 +325,15 @@ short CalculateRoutine::Cal_CMC(const double* lch1, const double* dLCh, const fl
   const double l = lc[0];
   const double c = lc[1];
   // The three terms ΔL/(l·SL), ΔC/(c·SC), ΔH/SH over their common denominator l·SL·c·SC·SH, with
-  // one division; ΔE is the length of the numerators over it, so that the square root need not
-  // wait for the division.
+  // one division; ΔE is the length of the numerators times the magnitude of its inverse (the
+  // factors l and c may be negative: the length is not), so that the square root need not wait
+  // for the division.
   const double wL = SL * l, wC = SC * c;
   const double wLC = wL * wC;
   const double inverse = 1 / (wLC * SH);
   const double nL = dLCh[0] * (wC * SH), nC = dLCh[1] * (wL * SH), nH = dLCh[2] * wLC;
   const double terms[3] = {nL * inverse, nC * inverse, nH * inverse};
-  double e = std::sqrt(nL * nL + nC * nC + nH * nH) * inverse;
+  double e = std::sqrt(nL * nL + nC * nC + nH * nH) * std::fabs(inverse);
   // Not finite, or so large that the squares of the terms might not fit the doubles: as the
   // length of the terms (Cal_dE fails when a term or the length is not finite).
   constexpr double kSafeLength = 1e150;

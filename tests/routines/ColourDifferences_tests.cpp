@@ -199,6 +199,29 @@ TEST(ColourDifferencesTest, CmcBranchesAndFailure) {
     ASSERT_EQ(r.Cal_CMC(lch, dL, lc, &dE), 1);
     EXPECT_NEAR(dE, 1 / c.SL, 1e-12) << c.L;
   }
+  // Negative factors l and c: ΔE is still the length of the three terms, whose signs follow
+  // the factors (a fuzzed input once gave −ΔE and −∞).
+  const double lchN[3] = {50, 30, 200};
+  const double dN[3] = {1.5, -0.7, 0.4};
+  const float kNegative[][2] = {{-2, 1}, {2, -1}, {-1, -1}, {-1e-30f, 1}};
+  double SLn, SCn, SHn;
+  {
+    const float unit[2] = {1, 1};
+    double unitDE, t[3];
+    ASSERT_EQ(r.Cal_CMC(lchN, dN, unit, &unitDE, t), 1);
+    SLn = dN[0] / t[0];
+    SCn = dN[1] / t[1];
+    SHn = dN[2] / t[2];
+  }
+  for (const auto& f : kNegative) {
+    const double tL = dN[0] / (f[0] * SLn), tC = dN[1] / (f[1] * SCn), tH = dN[2] / SHn;
+    const double literal = std::sqrt(tL * tL + tC * tC + tH * tH);
+    double dEn = kSentinel, t[3];
+    ASSERT_EQ(r.Cal_CMC(lchN, dN, f, &dEn, t), 1) << f[0] << " " << f[1];
+    EXPECT_NEAR(dEn, literal, 1e-12 * literal) << f[0] << " " << f[1];
+    EXPECT_NEAR(t[0], tL, 1e-12 * std::fabs(tL));
+    EXPECT_NEAR(t[1], tC, 1e-12 * std::fabs(tC));
+  }
   // A negative chroma of about −9.3 or below makes SC negative: failure, outputs untouched.
   const double bad[3] = {50, -10, 100};
   double dE = kSentinel, comps[3] = {kSentinel, kSentinel, kSentinel};
