@@ -1,7 +1,11 @@
 // The batch comparison: the demo's report items (L*, a*, b*, C*, h, their differences, ΔE*ab,
 // ΔE CMC(2:1) and ΔE00 under D65, A and F11, 10°, and the two metamerism indices) for blocks
 // of generated 43-point spectra against one standard.
-// - BM_BatchCompare/threads: BatchComparison::compareSpectra on 1, 2, 4, 8 ... threads;
+// - BM_BatchCompare/threads: BatchComparison::compareSpectra on 1, 2, 4, 8 ... threads (these
+//   items take the batch's fused path);
+// - BM_BatchCompareEngine: the same items and one more (the reflectance at 450 nm) that the
+//   fused path leaves to the engine, so that every sample goes through the engine's item loop,
+//   on one thread: what the fused path saves;
 // - BM_BatchFloor: the arithmetic of the same items alone, written inline (per condition: the
 //   sample's spectrum to L*a*b*, C* and h, the five differences, ΔE*ab, ΔE CMC and ΔE00, with
 //   the standard's side computed once, as the batch keeps it). It uses the fastest correct
@@ -68,17 +72,16 @@ const std::vector<double>& samples() {
   return values;
 }
 
-void BM_BatchCompare(benchmark::State& state) {
+void compareBlocks(benchmark::State& state, const std::vector<int>& items, unsigned threads) {
   tintrate::BatchSettings settings;
   settings.observer = kObserver;
   settings.illuminants.assign(std::begin(kIlluminants), std::end(kIlluminants));
   settings.cmcL = 2.0f;
-  settings.items = demoItems();
+  settings.items = items;
   tintrate::BatchComparison batch(settings);
   double standard[43];
   spectrum(0, standard);
   std::vector<double> results(kBlock * settings.items.size());
-  const unsigned threads = static_cast<unsigned>(state.range(0));
   for (auto _ : state) {
     batch.compareSpectra(standard, samples().data(), kBlock, results.data(), threads);
     benchmark::DoNotOptimize(results.data());
@@ -87,6 +90,10 @@ void BM_BatchCompare(benchmark::State& state) {
   state.counters["ns_per_sample"] =
       benchmark::Counter(static_cast<double>(state.iterations() * kBlock),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_BatchCompare(benchmark::State& state) {
+  compareBlocks(state, demoItems(), static_cast<unsigned>(state.range(0)));
 }
 BENCHMARK(BM_BatchCompare)
     ->ArgName("threads")
@@ -98,6 +105,13 @@ BENCHMARK(BM_BatchCompare)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
+
+void BM_BatchCompareEngine(benchmark::State& state) {
+  std::vector<int> items = demoItems();
+  items.push_back(450);  // reflectance at 450 nm: not an item of the fused path
+  compareBlocks(state, items, 1);
+}
+BENCHMARK(BM_BatchCompareEngine)->Unit(benchmark::kMillisecond);
 
 // ---- The floor ----------------------------------------------------------------------------
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "batch/FusedPath.h"
+
 namespace tintrate::batch {
 
 namespace {
@@ -63,7 +65,10 @@ BatchEngine::BatchEngine(const BatchSettings& settings, const BatchReference& re
   m_manager->setDeltaE94(e94[0], e94[1], e94[2], e94[0], e94[1], e94[2]);
   m_manager->setDeltaE00(e00[0], e00[1], e00[2], e00[0], e00[1], e00[2]);
   m_buffer.reserve(BatchComparison::kSpectrumPoints);
+  m_fused = FusedPath::build(m_plan, *m_manager, m_observer, m_firstIlluminant);
 }
+
+BatchEngine::~BatchEngine() = default;
 
 void BatchEngine::enter(bool target, InputKind kind, const double* values) {
   const auto side = target ? engine::kTarget : engine::kSample;
@@ -102,12 +107,17 @@ void BatchEngine::enterStandard(InputKind kind, const double* standard) {
   enter(true, kind, standard);
   m_standard.assign(standard, standard + n);
   m_standardKind = kind;
+  if (m_fused) m_fused->takeStandard(*m_manager);
 }
 
 void BatchEngine::standardValues(double* results) { ask(true, results); }
 
 void BatchEngine::compare(InputKind kind, const double* samples, std::size_t count,
                           double* results) {
+  if (m_fused) {
+    m_fused->compare(kind, samples, count, results);
+    return;
+  }
   const std::size_t n = pointsOf(kind);
   for (std::size_t s = 0; s < count; ++s) {
     enter(false, kind, samples + s * n);

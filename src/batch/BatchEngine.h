@@ -1,5 +1,7 @@
 // One worker's engine state for batch comparisons: its own CalculateManager configured with the
 // batch's settings, the standard last entered as the target, and the buffers of one sample.
+// When every item is one the fused path computes (FusedPath.h), the samples go through that
+// path; otherwise each sample is entered into the engine and its items asked as the facade does.
 #pragma once
 
 #include <cstddef>
@@ -22,11 +24,19 @@ constexpr std::size_t pointsOf(InputKind kind) {
                                       : BatchComparison::kTristimulusPoints;
 }
 
+class FusedPath;
+
 class BatchEngine {
  public:
   /// Builds the engine on the shared reference data and applies the settings; reads no file
   /// and changes no process-wide state.
   BatchEngine(const BatchSettings& settings, const BatchReference& reference);
+  ~BatchEngine();
+  BatchEngine(const BatchEngine&) = delete;
+  BatchEngine& operator=(const BatchEngine&) = delete;
+
+  /// The samples go through the fused path.
+  bool fused() const { return m_fused != nullptr; }
 
   /// Enters `standard` as the target unless it is the one entered last.
   void enterStandard(InputKind kind, const double* standard);
@@ -47,8 +57,9 @@ class BatchEngine {
   int m_observer = 0;
   int m_firstIlluminant = 0;
   InputKind m_standardKind = InputKind::kSpectrum;
-  std::vector<double> m_standard;  // the values entered as the target, empty: none
-  std::vector<double> m_buffer;    // one specimen's values as the engine takes them
+  std::vector<double> m_standard;      // the values entered as the target, empty: none
+  std::vector<double> m_buffer;        // one specimen's values as the engine takes them
+  std::unique_ptr<FusedPath> m_fused;  // null: the samples go through the engine
 };
 
 }  // namespace tintrate::batch

@@ -29,6 +29,7 @@
 // tests/routines/Equivalence_tests.cpp holds them to within 1e-12 of the literal formulas.
 #include <cmath>
 
+#include "routines/CmcTerms.h"
 #include "routines/DifferenceKernels.h"
 #include "routines/FiniteResults.h"
 #include "tintrate/CalculateRoutine.h"
@@ -320,24 +321,17 @@ short CalculateRoutine::Cal_CMC(const double* lch1, const double* dLCh, const fl
 // BS 6923 / ISO 105-J03 CMC(l:c) and its terms (ΔL/(l·SL), ΔC/(c·SC), ΔH/SH).
 short CalculateRoutine::Cal_CMC(const double* lch1, const double* dLCh, const float* lc, double* dE,
                                 double* components) {
-  double SL, SC, SH;
-  if (!cmcWeights(lch1[0], lch1[1], lch1[2], SL, SC, SH)) return 0;
-  const double l = lc[0];
-  const double c = lc[1];
   // The three terms ΔL/(l·SL), ΔC/(c·SC), ΔH/SH over their common denominator l·SL·c·SC·SH, with
   // one division; ΔE is the length of the numerators times the magnitude of its inverse (the
   // factors l and c may be negative: the length is not), so that the square root need not wait
-  // for the division.
-  const double wL = SL * l, wC = SC * c;
-  const double wLC = wL * wC;
-  const double inverse = 1 / (wLC * SH);
-  const double nL = dLCh[0] * (wC * SH), nC = dLCh[1] * (wL * SH), nH = dLCh[2] * wLC;
-  const double terms[3] = {nL * inverse, nC * inverse, nH * inverse};
-  double e = std::sqrt(nL * nL + nC * nC + nH * nH) * std::fabs(inverse);
+  // for the division (CmcTerms.h).
+  const tintrate::kernels::CmcStandard standard = tintrate::kernels::cmcStandard(lch1, lc);
+  if (!standard.usable) return 0;
+  double terms[3];
+  double e;
   // Not finite, or so large that the squares of the terms might not fit the doubles: as the
   // length of the terms (Cal_dE fails when a term or the length is not finite).
-  constexpr double kSafeLength = 1e150;
-  if (!(e <= kSafeLength) && Cal_dE(terms, &e) == 0) {
+  if (!tintrate::kernels::cmcFromStandard(standard, dLCh, &e, terms) && Cal_dE(terms, &e) == 0) {
     invalidOutputs(components, 3);
     return invalidOutputs(dE, 1);
   }
@@ -348,8 +342,6 @@ short CalculateRoutine::Cal_CMC(const double* lch1, const double* dLCh, const fl
   return 1;
 }
 
-// CMC l, c and commercial factor from wanted tolerances ΔL, ΔC, ΔH (left unchanged); 0 when a
-// weighting is below 1e-37 or the factors are not finite (a zero ΔH tolerance).
 short CalculateRoutine::Cal_CMC_AutoTolerance(const double* lch1, const double* tolerances,
                                               float* lc, double* commercialFactor) {
   double SL, SC, SH;

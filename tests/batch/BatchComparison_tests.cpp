@@ -6,14 +6,20 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "batch/BatchEngine.h"
+#include "batch/BatchReference.h"
 #include "engine/EngineTestSupport.h"
 #include "refdata/TempFolder.h"
+#include "refdata/WeightManager.h"
 #include "tintrate/BatchComparison.h"
 #include "tintrate/TintrateControl.h"
 
@@ -146,7 +152,7 @@ void enterSpectrum(bool target, const std::vector<double>& percent) {
 }
 
 void enterXyz(bool target, const Configuration& setup, const std::vector<double>& xyz) {
-  const int illuminant = setup.illuminants.front();
+  const int illuminant = setup.illuminants.empty() ? 0 : setup.illuminants.front();
   if (target) {
     facade().clearTargetData();
     facade().setTargetData(1, setup.observer, illuminant, 0, xyz);
@@ -371,5 +377,255 @@ TEST(BatchInputs, UnusableSamplesGiveTheInvalidValue) {
     EXPECT_EQ(matrix[ids.size() + i], kInvalidValue) << ids[i];
   }
 }
+
+// ---- The fused path -------------------------------------------------------------------------
+// A batch whose items are all colour-space values and differences, ΔE*ab, CMC, ΔE94, ΔE00 and
+// metamerism indices computes its samples without the engine's item loop. Its values must stay
+// the facade's bit for bit on inputs that reach every rule of validity, and those of the engine
+// path on many random spectra.
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr int kWavelength450 = 450;  // an item the fused path leaves to the engine
+
+// X, Y, Z, Yxy, L*a*b*, C*, h and their differences, ΔE*ab, CMC, ΔE94 and ΔE00 with their
+// terms, and the metamerism indices, under conditions 1..3; ids that name nothing among them.
+std::vector<int> fusedItemIds() {
+  const int spaces[] = {1001, 1002, 1003, 1101, 1102, 1103, 1202, 1203, 1301, 1302, 1303};
+  const int differences[] = {6000, 6001, 6002, 6003, 6151, 6152, 6153,
+                             6201, 6202, 6203, 6251, 6252, 6253};
+  std::vector<int> ids;
+  for (int n = 1; n <= 3; ++n) {
+    for (const int c : spaces) {
+      ids.push_back(10000 * n + c);
+      ids.push_back(-(10000 * n + c));
+    }
+    for (const int d : differences) ids.push_back(-(10000 * n + d));
+    ids.push_back(10000 * n + 2100);
+  }
+  ids.insert(ids.end(), {16000, 1101, 41101, 0, -12100});
+  return ids;
+}
+
+// The same items with one the fused path does not compute, so that the engine path runs them.
+std::vector<int> withEngineItem(std::vector<int> ids) {
+  ids.push_back(kWavelength450);
+  return ids;
+}
+
+bool runsFused(const BatchSettings& settings) {
+  const tintrate::batch::BatchReference reference =
+      tintrate::batch::readBatchReference(settings.folder);
+  return tintrate::batch::BatchEngine(settings, reference).fused();
+}
+
+std::vector<double> withValue(std::vector<double> v, std::size_t k, double x) {
+  v[k] = x;
+  return v;
+}
+
+// Spectra at the edges of what the engine takes: the marker of a measurement not taken, NaN and
+// infinities, the marker value inside a spectrum, readings so large that XYZ overflow or L*
+// leaves every usual range, black, negative and subnormal readings, dark colours on CIELAB's
+// linear branch, greys (a* and b* near 0), hues on both sides of 0°, and the ordinary fixtures.
+std::vector<std::vector<double>> edgeSpectra() {
+  const std::vector<double> base = band(20, 55, 560, 90);
+  std::vector<std::vector<double>> out = fixtureSpectra();
+  const std::vector<std::vector<double>> edges = {withValue(base, 0, kInvalidValue),
+                                                  withValue(base, 20, kInvalidValue),
+                                                  withValue(base, 5, kNaN),
+                                                  withValue(base, 0, kNaN),
+                                                  withValue(base, 30, kInf),
+                                                  withValue(base, 12, -kInf),
+                                                  std::vector<double>(kPoints, 1e306),
+                                                  std::vector<double>(kPoints, 1e300),
+                                                  std::vector<double>(kPoints, 1e150),
+                                                  std::vector<double>(kPoints, 0.0),
+                                                  std::vector<double>(kPoints, -0.0),
+                                                  std::vector<double>(kPoints, -5.0),
+                                                  std::vector<double>(kPoints, 0.3),
+                                                  std::vector<double>(kPoints, 1e-310),
+                                                  band(0.2, 0.3, 600, 40),
+                                                  band(99, 400, 520, 20),
+                                                  withValue(band(0.0, 0.0, 500, 10), 42, 1e-3)};
+  out.insert(out.end(), edges.begin(), edges.end());
+  // Red-purple mixtures whose b* crosses 0 with a* > 0: hue angles on both sides of 0°/360°.
+  for (int k = 0; k <= 8; ++k) {
+    std::vector<double> v = band(10, 40, 640, 40);
+    const std::vector<double> blue = band(0, 10 + 2.5 * k, 430, 30);
+    for (std::size_t i = 0; i < kPoints; ++i) v[i] += blue[i];
+    out.push_back(v);
+  }
+  return out;
+}
+
+// Tristimulus values at the edges: ordinary, zero, negative, NaN, infinite, the marker value,
+// overflowing squares, tiny, and multiples of the white point (a* = b* = 0 exactly, above and
+// on the linear branch).
+std::vector<std::vector<double>> edgeTristimulus(const Configuration& setup) {
+  double white[3] = {95.0, 100.0, 108.0};
+  if (!setup.illuminants.empty()) {
+    tintrate::WeightManager weights(std::make_shared<const tintrate::UserIlluminantSlots>());
+    double table[3][43];
+    weights.getWeightingTable(setup.observer, setup.illuminants.front(), table, white);
+  }
+  std::vector<std::vector<double>> out = {{41.2, 35.7, 20.3},
+                                          {42.0, 36.1, 19.8},
+                                          {0.0, 0.0, 0.0},
+                                          {-1.0, 5.0, 3.0},
+                                          {kNaN, 30.0, 20.0},
+                                          {30.0, kInf, 20.0},
+                                          {30.0, 20.0, kInvalidValue},
+                                          {kInvalidValue, 20.0, 10.0},
+                                          {1e300, 1e300, 1e300},
+                                          {1.7e308, 1.7e308, 1e300},
+                                          {1e-300, 1e-300, 1e-300},
+                                          {60.0, 30.0, 5.0}};
+  for (const double f : {1.0, 0.5, 0.001}) {
+    out.push_back({white[0] * f, white[1] * f, white[2] * f});
+  }
+  return out;
+}
+
+std::vector<double> joined(const std::vector<std::vector<double>>& rows) {
+  std::vector<double> all;
+  for (const auto& r : rows) all.insert(all.end(), r.begin(), r.end());
+  return all;
+}
+
+class FusedVsFacade : public ::testing::TestWithParam<Configuration> {};
+
+// The fused path is taken for these items and not when one more item needs the engine.
+TEST_P(FusedVsFacade, TakesTheFusedPathForItsItemsOnly) {
+  const tintrate::testing::TempFolder folder;
+  EXPECT_TRUE(runsFused(settingsOf(GetParam(), fusedItemIds(), folder.path())));
+  EXPECT_FALSE(runsFused(settingsOf(GetParam(), withEngineItem(fusedItemIds()), folder.path())));
+  EXPECT_FALSE(runsFused(settingsOf(GetParam(), everyItemId(), folder.path())));
+}
+
+// Every edge spectrum as a sample against standards that are ordinary, grey, black, not a
+// measurement and NaN: the facade's values bit for bit, and the engine path's.
+TEST_P(FusedVsFacade, SpectraGiveTheFacadesValuesBitForBit) {
+  const UserIlluminant user;
+  const tintrate::testing::TempFolder folder;
+  const Configuration& setup = GetParam();
+  const std::vector<int> ids = fusedItemIds();
+  const std::vector<std::vector<double>> spectra = edgeSpectra();
+  const std::vector<double> samples = joined(spectra);
+  const std::size_t count = spectra.size();
+  BatchComparison fused(settingsOf(setup, ids, folder.path()));
+  BatchComparison engine(settingsOf(setup, withEngineItem(ids), folder.path()));
+  configureFacade(setup);
+  const std::vector<std::vector<double>> standards = {
+      spectra[0], std::vector<double>(kPoints, 50.0), std::vector<double>(kPoints, 0.0),
+      withValue(spectra[0], 0, kInvalidValue), withValue(spectra[0], 7, kNaN)};
+  for (std::size_t t = 0; t < standards.size(); ++t) {
+    const std::string what = "standard " + std::to_string(t);
+    std::vector<double> matrix(count * ids.size(), -1.0);
+    fused.compareSpectra(standards[t].data(), samples.data(), count, matrix.data(), 3);
+    std::vector<double> reference(count * (ids.size() + 1), -1.0);
+    engine.compareSpectra(standards[t].data(), samples.data(), count, reference.data(), 3);
+    enterSpectrum(true, standards[t]);
+    for (std::size_t s = 0; s < count; ++s) {
+      enterSpectrum(false, spectra[s]);
+      const std::vector<double> expected = facadeValues(false, ids);
+      expectRow(matrix, s, expected, ids, what + " sample " + std::to_string(s));
+      const std::vector<double> engineRow(
+          reference.begin() + static_cast<std::ptrdiff_t>(s * (ids.size() + 1)),
+          reference.begin() + static_cast<std::ptrdiff_t>(s * (ids.size() + 1) + ids.size()));
+      expectRow(engineRow, 0, expected, ids, what + " engine path, sample " + std::to_string(s));
+    }
+  }
+}
+
+// Tristimulus samples at the edges against an ordinary standard, the white point and a standard
+// the engine does not take.
+TEST_P(FusedVsFacade, TristimulusValuesGiveTheFacadesValuesBitForBit) {
+  const UserIlluminant user;
+  const tintrate::testing::TempFolder folder;
+  const Configuration& setup = GetParam();
+  const std::vector<int> ids = fusedItemIds();
+  const std::vector<std::vector<double>> xyz = edgeTristimulus(setup);
+  const std::vector<double> samples = joined(xyz);
+  BatchComparison fused(settingsOf(setup, ids, folder.path()));
+  configureFacade(setup);
+  for (const std::size_t t : {std::size_t{0}, xyz.size() - 3, std::size_t{4}}) {
+    std::vector<double> matrix(xyz.size() * ids.size(), -1.0);
+    fused.compareTristimulus(xyz[t].data(), samples.data(), xyz.size(), matrix.data(), 2);
+    enterXyz(true, setup, xyz[t]);
+    for (std::size_t s = 0; s < xyz.size(); ++s) {
+      enterXyz(false, setup, xyz[s]);
+      expectRow(matrix, s, facadeValues(false, ids), ids,
+                "standard " + std::to_string(t) + " sample " + std::to_string(s));
+    }
+  }
+}
+
+// Thousands of random spectra (smooth bands, ragged readings, now and then a value out of
+// range): the fused path gives the engine path's matrix bit for bit, and a spread of rows the
+// facade's values.
+TEST_P(FusedVsFacade, RandomSpectraGiveTheEnginePathsValuesBitForBit) {
+  const UserIlluminant user;
+  const tintrate::testing::TempFolder folder;
+  const Configuration& setup = GetParam();
+  const std::vector<int> ids = fusedItemIds();
+  constexpr std::size_t kSamples = 3000;
+  std::mt19937_64 random(20261225);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<std::vector<double>> spectra;
+  for (std::size_t s = 0; s < kSamples; ++s) {
+    std::vector<double> v = band(60 * unit(random), 80 * unit(random), 380 + 400 * unit(random),
+                                 10 + 150 * unit(random));
+    const std::vector<double> second =
+        band(0, 60 * unit(random) - 20, 380 + 400 * unit(random), 10 + 100 * unit(random));
+    for (std::size_t k = 0; k < kPoints; ++k) v[k] += second[k];
+    if (s % 7 == 3) {
+      for (double& x : v) x *= 0.02 * unit(random);  // dark
+    }
+    if (s % 11 == 5) {
+      for (double& x : v) x += 4 * unit(random) - 2;  // ragged, sometimes negative
+    }
+    if (s % 97 == 13) v[static_cast<std::size_t>(s % kPoints)] = (s % 2 == 0) ? kNaN : 1e308;
+    spectra.push_back(v);
+  }
+  const std::vector<double> samples = joined(spectra);
+  BatchComparison fused(settingsOf(setup, ids, folder.path()));
+  BatchComparison engine(settingsOf(setup, withEngineItem(ids), folder.path()));
+  const std::vector<double> standard = band(25, 45, 545, 85);
+  std::vector<double> matrix(kSamples * ids.size(), -1.0);
+  fused.compareSpectra(standard.data(), samples.data(), kSamples, matrix.data(), 4);
+  std::vector<double> reference(kSamples * (ids.size() + 1), -1.0);
+  engine.compareSpectra(standard.data(), samples.data(), kSamples, reference.data(), 4);
+  for (std::size_t s = 0; s < kSamples; ++s) {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const double got = matrix[s * ids.size() + i];
+      const double want = reference[s * (ids.size() + 1) + i];
+      ASSERT_EQ(bits(got), bits(want))
+          << "sample " << s << " item " << ids[i] << ": fused " << got << ", engine " << want;
+    }
+  }
+  configureFacade(setup);
+  enterSpectrum(true, standard);
+  for (std::size_t s = 0; s < kSamples; s += 101) {
+    enterSpectrum(false, spectra[s]);
+    expectRow(matrix, s, facadeValues(false, ids), ids, "sample " + std::to_string(s));
+  }
+}
+
+// Both observers and every built-in illuminant, user slots (slot 2 empty: its condition is not
+// set), an unknown illuminant, one condition and none; CMC, CIE94 and CIEDE2000 factors as floats
+// away from 1, a negative l among them.
+INSTANTIATE_TEST_SUITE_P(
+    Conditions, FusedVsFacade,
+    ::testing::Values(
+        Configuration{10, {kD65, kA, kF11}, {2.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}},
+        Configuration{2, {kC, kUserSlot1, 5}, {1.3f, 0.7f}, {2.0f, 1.0f, 1.0f}, {1.0f, 1.5f, 1.0f}},
+        Configuration{10, {3, 6, 7}, {-1.5f, 2.0f}, {0.9f, 1.1f, 1.3f}, {2.0f, 0.5f, 1.0f}},
+        Configuration{2, {8, 9, 11}, {1.0f, 1.0f}, {1.0f, 1.2f, 0.8f}, {0.7f, 1.0f, 1.3f}},
+        Configuration{10, {12, 13, 14}, {2.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}},
+        Configuration{2, {15, 16, 18}, {2.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}},
+        Configuration{10, {kD65}, {1.5f, 0.5f}, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}},
+        Configuration{2, {kA, 99}, {1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}},
+        Configuration{10, {}, {1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}}));
 
 }  // namespace
