@@ -64,6 +64,7 @@ enum Need : unsigned {
   kNeedDeltaE94 = 1u << 4,
   kNeedDeltaE00 = 1u << 5,
   kNeedMetamerism = 1u << 6,
+  kNeedXyzDifference = 1u << 7,
 };
 
 // The first place of condition c's values; place 0 holds the invalid value.
@@ -131,10 +132,9 @@ void derive(const Space& base, Space& s, Run&& run) {
   settle(s, base.valid && run(base.v, s.v) != 0);
 }
 
-// Both specimens hold valid values of a space.
-bool bothValid(const Space& t, const Space& s) {
-  return t.valid && s.valid && isValidTriple(t.v) && isValidTriple(s.v);
-}
+// Both specimens hold valid values of a space (the engine's test of both flags and of the three
+// values of both: a Space is valid only with three valid values, see settle and takeStandard).
+bool bothValid(const Space& t, const Space& s) { return t.valid && s.valid; }
 
 void put(double* at, const double* v, int n) { std::copy(v, v + n, at); }
 
@@ -179,6 +179,7 @@ std::unique_ptr<FusedPath> FusedPath::build(const std::vector<engine::PlannedIte
           if (row.storeCode == kYxy && settings.brightnessUnit != 0) return nullptr;
           place += row.component + (item.code < 0 ? kDifferencePlace : 0);
           if (row.storeCode == kYxy) need |= kNeedYxy;
+          if (row.storeCode == kXyz && item.code < 0) need |= kNeedXyzDifference;
           break;
         case engine::Route::kDifference: {
           unsigned extra = 0;
@@ -278,22 +279,22 @@ void FusedPath::conditionValues(int c, bool usable, Spaces& sample, double* valu
     return m_f.Cal_Dlta(t, s, d);
   };
   Space dXyz, dLab, dLCh, dYxy;
-  difference(target.xyz, sample.xyz, dXyz, plain);
   difference(target.lab, sample.lab, dLab, plain);
   difference(target.lch, sample.lch, dLCh, [&](const double* t, const double* s, double* d) {
-    // ΔL*, ΔC*, ΔH* need the L*a*b* difference as well.
-    return isValidTriple(dLab.v) && m_f.Cal_dLCH(t, s, dLab.v, d) != 0;
+    // ΔL*, ΔC*, ΔH* need a valid L*a*b* difference as well.
+    return dLab.valid && m_f.Cal_dLCH(t, s, dLab.v, d) != 0;
   });
+  if ((need & kNeedXyzDifference) != 0) difference(target.xyz, sample.xyz, dXyz, plain);
   if ((need & kNeedYxy) != 0) difference(target.yxy, sample.yxy, dYxy, plain);
   put(values + kDifferencePlace + kXyzPlace, dXyz.v, 3);
   put(values + kDifferencePlace + kLabPlace, dLab.v, 3);
   put(values + kDifferencePlace + kLChPlace, dLCh.v, 3);
   put(values + kDifferencePlace + kYxyPlace, dYxy.v, 3);
 
-  // A difference record ready for a formula: both sides valid and a valid difference.
-  const bool labReady = both && target.lab.valid && sample.lab.valid && isValidTriple(dLab.v);
-  const bool lchReady = both && target.lch.valid && sample.lch.valid && isValidTriple(dLCh.v) &&
-                        isValidTriple(target.lch.v);
+  // A difference record ready for a formula: both sides valid and a valid difference (a valid
+  // difference is one of two valid sides, under a condition where both are usable).
+  const bool labReady = dLab.valid;
+  const bool lchReady = dLCh.valid;
   if ((need & kNeedDeltaEab) != 0) {
     double out[1] = {kInvalidValue};
     const bool ok = labReady && m_f.Cal_dE(dLab.v, out) != 0;
