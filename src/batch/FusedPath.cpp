@@ -8,14 +8,15 @@
 //   usable under any condition; tristimulus values are usable under condition 1 only, when they
 //   are finite values and were entered with the engine's observer and condition 1's illuminant;
 // - XYZ by Cal_XYZ with the condition's weighting table from the reflectance in 0.001 %; L*a*b*
-//   by Cal_Lab (the condition's white), L*C*h by Cal_LCH, Yxy by Cal_Yxy: a space is valid when
+//   by Cal_Lab (the condition's white), L*C*h by Cal_LCH, Yxy by Cal_Yxy, L*u*v*, L*u'v' and
+//   Hunter Lab by Cal_Luv, Cal_LuvD and Cal_HLab (the condition's white): a space is valid when
 //   its base is valid, its routine succeeds and its three values are valid;
 // - differences, under a condition where standard and sample are both usable: Cal_Dlta (target
 //   first), and Cal_dLCH with the L*a*b* difference for ΔL* ΔC* ΔH*;
-// - ΔE*ab by Cal_dE of the L*a*b* difference; CMC(l:c) from the standard's L*C*h and the L*C*h
-//   difference (Cal_CMC's two steps); ΔE94 by Cal_dE1994 with the standard's L*C*h; ΔE00 by
-//   Cal_dE2000 with the sample first; each valid when its inputs are and all its outputs are
-//   finite;
+// - ΔE*ab and Hunter ΔE by Cal_dE of the L*a*b* or Hunter Lab difference; CMC(l:c) from the
+//   standard's L*C*h and the L*C*h difference (Cal_CMC's two steps); ΔE94 by Cal_dE1994 with the
+//   standard's L*C*h; ΔE00 by Cal_dE2000 with the sample first; NBS by Cal_NBS (target Yxy
+//   first); each valid when its inputs are and all its outputs are finite;
 // - the metamerism index of condition n by Cal_MI against condition 1, where both conditions
 //   have an illuminant and both specimens are usable under both;
 // - an item of a condition without an illuminant, Y of tristimulus values under the 10°
@@ -33,57 +34,69 @@ namespace tintrate::batch {
 namespace {
 
 using namespace tintrate::codes;
-using engine::isValid;
 using engine::isValidTriple;
 using engine::kConditionCount;
 using engine::kFirstCondition;
 using engine::kObserver10;
+using Space = FusedPath::Space;
+using Spaces = FusedPath::Spaces;
 
-// Places of one condition's values in a row (three values per space).
+// The spaces, by index: the engine's code of each and the index of its base space.
+enum SpaceIndex : int {
+  kXyzIndex,
+  kLabIndex,
+  kLChIndex,
+  kYxyIndex,
+  kLuvIndex,
+  kLuvPrimeIndex,
+  kHunterIndex,
+};
+constexpr int kSpaceCodes[FusedPath::kSpaceCount] = {kXyz, kLab,      kLCh,      kYxy,
+                                                     kLuv, kLuvPrime, kHunterLab};
+constexpr int kBaseIndex[FusedPath::kSpaceCount] = {kXyzIndex, kXyzIndex, kLabIndex, kXyzIndex,
+                                                    kXyzIndex, kXyzIndex, kXyzIndex};
+
+// Places of one condition's values in a row: three values per space, then three per difference,
+// then the difference items.
 enum Place : int {
-  kXyzPlace = 0,
-  kLabPlace = 3,
-  kLChPlace = 6,
-  kYxyPlace = 9,
-  kDifferencePlace = 12,  // + the place of the space: its difference
-  kDeltaEabPlace = 24,
-  kCmcPlace = 25,       // ΔE, then its three terms
-  kDeltaE94Place = 29,  // ΔE94, then its three terms
-  kDeltaE00Place = 33,  // ΔE00, then its three terms
-  kMetamerismPlace = 37,
-  kPlacesPerCondition = 38,
+  kDifferencePlace = 3 * FusedPath::kSpaceCount,  // + the place of the space: its difference
+  kDeltaEabPlace = 6 * FusedPath::kSpaceCount,
+  kCmcPlace,                            // ΔE, then its three terms
+  kDeltaE94Place = kCmcPlace + 4,       // ΔE94, then its three terms
+  kDeltaE00Place = kDeltaE94Place + 4,  // ΔE00, then its three terms
+  kHunterDeltaEPlace = kDeltaE00Place + 4,
+  kNbs100Place,
+  kNbs200Place,
+  kMetamerismPlace,
+  kPlacesPerCondition,
 };
 
-// Groups of values a condition's columns need beyond the spaces XYZ, L*a*b*, L*C*h and the
-// differences of L*a*b* and L*C*h.
+// Groups of values a condition's columns need: a space of the sample (and of the standard), the
+// difference of a space, a difference item.
+constexpr unsigned needSpace(int index) { return 1u << index; }
+constexpr unsigned needDifference(int index) { return 1u << (8 + index); }
 enum Need : unsigned {
-  kNeedCondition = 1u << 0,
-  kNeedYxy = 1u << 1,
-  kNeedDeltaEab = 1u << 2,
-  kNeedCmc = 1u << 3,
-  kNeedDeltaE94 = 1u << 4,
-  kNeedDeltaE00 = 1u << 5,
-  kNeedMetamerism = 1u << 6,
-  kNeedXyzDifference = 1u << 7,
+  kNeedDeltaEab = 1u << 16,
+  kNeedCmc = 1u << 17,
+  kNeedDeltaE94 = 1u << 18,
+  kNeedDeltaE00 = 1u << 19,
+  kNeedHunterDeltaE = 1u << 20,
+  kNeedNbs = 1u << 21,
+  kNeedMetamerism = 1u << 22,
 };
+// Every condition in use computes XYZ, L*a*b*, L*C*h and their differences (the differences of
+// L*a*b* and L*C*h feed the difference items).
+constexpr unsigned kNeedCore = needSpace(kXyzIndex) | needSpace(kLabIndex) | needSpace(kLChIndex) |
+                               needDifference(kLabIndex) | needDifference(kLChIndex);
 
 // The first place of condition c's values; place 0 holds the invalid value.
 constexpr int conditionBase(int c) { return 1 + c * kPlacesPerCondition; }
 
-// Place of a colour-space row's space in a condition's values, or -1.
-int spacePlace(int space) {
-  switch (space) {
-    case kXyz:
-      return kXyzPlace;
-    case kLab:
-      return kLabPlace;
-    case kLCh:
-      return kLChPlace;
-    case kYxy:
-      return kYxyPlace;
-    default:
-      return -1;
+int spaceIndexOf(int code) {
+  for (int i = 0; i < FusedPath::kSpaceCount; ++i) {
+    if (kSpaceCodes[i] == code) return i;
   }
+  return -1;
 }
 
 // Place and need of a difference item's row (its value, or one of its further outputs).
@@ -93,43 +106,46 @@ bool differencePlace(const engine::ItemRow& row, int& place, unsigned& need) {
     case kDeltaEab:
       place = kDeltaEabPlace;
       need = kNeedDeltaEab;
-      break;
+      return output == 0;
     case kDeltaECmc:
       place = kCmcPlace + output;
       need = kNeedCmc;
-      break;
+      return true;
     case kDeltaE94:
       place = kDeltaE94Place + output;
       need = kNeedDeltaE94;
-      break;
+      return true;
     case kDeltaE00:
       place = kDeltaE00Place + output;
       need = kNeedDeltaE00;
-      break;
+      return true;
+    case kDeltaEHunter:
+      place = kHunterDeltaEPlace;
+      need = kNeedHunterDeltaE | needSpace(kHunterIndex) | needDifference(kHunterIndex);
+      return output == 0;
+    case kDeltaENbs100:
+    case kDeltaENbs200:
+      place = row.item == kDeltaENbs100 ? kNbs100Place : kNbs200Place;
+      need = kNeedNbs | needSpace(kYxyIndex);
+      return output == 0;
     default:
       return false;
   }
-  return output == 0 || row.item != kDeltaEab;
 }
-
-using Space = FusedPath::Space;
 
 void setInvalid(Space& s) {
   s.valid = false;
   s.v[0] = s.v[1] = s.v[2] = kInvalidValue;
 }
 
+void setInvalid(Spaces& s) {
+  for (Space& space : s.space) setInvalid(space);
+}
+
 // A space from the status of its routine and the values it wrote into s.v.
 void settle(Space& s, bool ok) {
   s.valid = ok && isValidTriple(s.v);
   if (!s.valid) setInvalid(s);
-}
-
-// A space derived from a base space by a routine `run(base, out)`.
-template <class Run>
-void derive(const Space& base, Space& s, Run&& run) {
-  s.v[0] = s.v[1] = s.v[2] = kInvalidValue;
-  settle(s, base.valid && run(base.v, s.v) != 0);
 }
 
 // Both specimens hold valid values of a space (the engine's test of both flags and of the three
@@ -170,17 +186,18 @@ std::unique_ptr<FusedPath> FusedPath::build(const std::vector<engine::PlannedIte
       const engine::ItemRow& row = *item.row;
       const int c = item.condition;
       int place = -1;
-      unsigned need = kNeedCondition;
+      unsigned need = kNeedCore;
       switch (item.route) {
-        case engine::Route::kSpaceComponent:
-          place = spacePlace(row.storeCode);
-          if (place < 0) return nullptr;
+        case engine::Route::kSpaceComponent: {
+          const int index = spaceIndexOf(row.storeCode);
+          if (index < 0) return nullptr;
           // Y reported in another unit is not computed here.
-          if (row.storeCode == kYxy && settings.brightnessUnit != 0) return nullptr;
-          place += row.component + (item.code < 0 ? kDifferencePlace : 0);
-          if (row.storeCode == kYxy) need |= kNeedYxy;
-          if (row.storeCode == kXyz && item.code < 0) need |= kNeedXyzDifference;
+          if (index == kYxyIndex && settings.brightnessUnit != 0) return nullptr;
+          const bool difference = item.code < 0;
+          place = 3 * index + row.component + (difference ? kDifferencePlace : 0);
+          need |= needSpace(index) | (difference ? needDifference(index) : 0);
           break;
+        }
         case engine::Route::kDifference: {
           unsigned extra = 0;
           if (!differencePlace(row, place, extra)) return nullptr;
@@ -202,13 +219,12 @@ std::unique_ptr<FusedPath> FusedPath::build(const std::vector<engine::PlannedIte
       if (computable) {
         path->m_needs[c] |= need;
         if (item.route == engine::Route::kMetamerismIndex) {
-          path->m_needs[kFirstCondition] |= kNeedCondition;
+          path->m_needs[kFirstCondition] |= kNeedCore;
         }
         spectral = conditionBase(c) + place;
-        // Y of tristimulus values is not reported under the 10° observer (SpaceItems.cpp), and
-        // tristimulus values are entered under the first condition only.
-        const bool yOfYxy = row.storeCode == kYxy && row.component == 0 &&
-                            item.route == engine::Route::kSpaceComponent;
+        // Y of tristimulus values is not reported under the 10° observer (SpaceItems.cpp).
+        const bool yOfYxy = item.route == engine::Route::kSpaceComponent && row.storeCode == kYxy &&
+                            row.component == 0;
         tristimulus = (yOfYxy && settings.observer == kObserver10) ? 0 : spectral;
       }
     }
@@ -222,87 +238,105 @@ void FusedPath::takeStandard(CalculateManager& engine) {
   const engine::SpecimenStore& standard = engine.specimen(engine::kTarget);
   for (int c = 0; c < kConditionCount; ++c) {
     Spaces& s = m_standard[c];
-    setInvalid(s.xyz);
-    setInvalid(s.lab);
-    setInvalid(s.lch);
-    setInvalid(s.yxy);
+    setInvalid(s);
     m_cmc[c] = kernels::CmcStandard{};
     m_standardUsable[c] = standard.usable(c);
     if (m_needs[c] == 0 || !m_standardUsable[c]) continue;
-    const auto take = [&](int code, Space& space) {
+    for (int i = 0; i < kSpaceCount; ++i) {
+      if ((m_needs[c] & needSpace(i)) == 0) continue;
+      const int code = kSpaceCodes[i];
+      Space& space = s.space[i];
       engine.computeTarget(code, c);
       const engine::SpaceValues& v = engine.cache().spaces(c, code)[0];
       std::copy(v.value[engine::kTarget], v.value[engine::kTarget] + 3, space.v);
       space.valid = v.valid[engine::kTarget] && isValidTriple(space.v);
       if (!space.valid) setInvalid(space);
-    };
-    take(kXyz, s.xyz);
-    take(kLab, s.lab);
-    take(kLCh, s.lch);
-    if ((m_needs[c] & kNeedYxy) != 0) take(kYxy, s.yxy);
+    }
     // The CMC formula's terms of the standard (Cal_CMC reads them for a valid L*C*h only).
-    if (s.lch.valid) m_cmc[c] = kernels::cmcStandard(s.lch.v, m_settings.cmc[0]);
+    const Space& lch = s.space[kLChIndex];
+    if (lch.valid) m_cmc[c] = kernels::cmcStandard(lch.v, m_settings.cmc[0]);
   }
 }
 
 void FusedPath::conditionValues(int c, bool usable, Spaces& sample, double* values) {
   const unsigned need = m_needs[c];
   const double* white = m_settings.condition[c].white;
+  Space* spaces = sample.space;
   if (usable) {
-    derive(sample.xyz, sample.lab,
-           [&](const double* xyz, double* lab) { return m_f.Cal_Lab(xyz, lab, white); });
-    derive(sample.lab, sample.lch,
-           [&](const double* lab, double* lch) { return m_f.Cal_LCH(lab, lch); });
-    if ((need & kNeedYxy) != 0) {
-      derive(sample.xyz, sample.yxy,
-             [&](const double* xyz, double* yxy) { return m_f.Cal_Yxy(xyz, yxy); });
+    // Each space from its base, in the table's order (a base comes before the spaces built
+    // from it).
+    for (int i = kLabIndex; i < kSpaceCount; ++i) {
+      if ((need & needSpace(i)) == 0) continue;
+      const Space& base = spaces[kBaseIndex[i]];
+      Space& s = spaces[i];
+      s.v[0] = s.v[1] = s.v[2] = kInvalidValue;
+      short status = 0;
+      if (base.valid) {
+        switch (i) {
+          case kLabIndex:
+            status = m_f.Cal_Lab(base.v, s.v, white);
+            break;
+          case kLChIndex:
+            status = m_f.Cal_LCH(base.v, s.v);
+            break;
+          case kYxyIndex:
+            status = m_f.Cal_Yxy(base.v, s.v);
+            break;
+          case kLuvIndex:
+            status = m_f.Cal_Luv(base.v, s.v, white);
+            break;
+          case kLuvPrimeIndex:
+            status = m_f.Cal_LuvD(base.v, s.v, white);
+            break;
+          case kHunterIndex:
+            status = m_f.Cal_HLab(base.v, s.v, white);
+            break;
+          default:
+            break;
+        }
+      }
+      settle(s, status != 0);
     }
   } else {
-    setInvalid(sample.xyz);
-    setInvalid(sample.lab);
-    setInvalid(sample.lch);
-    setInvalid(sample.yxy);
+    setInvalid(sample);
   }
-  put(values + kXyzPlace, sample.xyz.v, 3);
-  put(values + kLabPlace, sample.lab.v, 3);
-  put(values + kLChPlace, sample.lch.v, 3);
-  put(values + kYxyPlace, sample.yxy.v, 3);
+  for (int i = 0; i < kSpaceCount; ++i) {
+    if ((need & needSpace(i)) != 0) put(values + 3 * i, spaces[i].v, 3);
+  }
 
-  const Spaces& target = m_standard[c];
+  // Sample - target of each space, under a condition where both are usable: L*C*h by Cal_dLCH
+  // with a valid L*a*b* difference, every other space by Cal_Dlta.
+  const Space* target = m_standard[c].space;
   const bool both = usable && m_standardUsable[c];
-  // Sample - target of one space: d receives the difference or the invalid value.
-  const auto difference = [&](const Space& t, const Space& s, Space& d, auto&& run) {
-    d.v[0] = d.v[1] = d.v[2] = kInvalidValue;
-    settle(d, both && bothValid(t, s) && run(t.v, s.v, d.v) != 0);
-  };
-  const auto plain = [&](const double* t, const double* s, double* d) {
-    return m_f.Cal_Dlta(t, s, d);
-  };
-  Space dXyz, dLab, dLCh, dYxy;
-  difference(target.lab, sample.lab, dLab, plain);
-  difference(target.lch, sample.lch, dLCh, [&](const double* t, const double* s, double* d) {
-    // ΔL*, ΔC*, ΔH* need a valid L*a*b* difference as well.
-    return dLab.valid && m_f.Cal_dLCH(t, s, dLab.v, d) != 0;
-  });
-  if ((need & kNeedXyzDifference) != 0) difference(target.xyz, sample.xyz, dXyz, plain);
-  if ((need & kNeedYxy) != 0) difference(target.yxy, sample.yxy, dYxy, plain);
-  put(values + kDifferencePlace + kXyzPlace, dXyz.v, 3);
-  put(values + kDifferencePlace + kLabPlace, dLab.v, 3);
-  put(values + kDifferencePlace + kLChPlace, dLCh.v, 3);
-  put(values + kDifferencePlace + kYxyPlace, dYxy.v, 3);
+  Space d[kSpaceCount];
+  for (int i = 0; i < kSpaceCount; ++i) {
+    if ((need & needDifference(i)) == 0) continue;
+    const Space& t = target[i];
+    const Space& s = spaces[i];
+    bool ok = both && bothValid(t, s);
+    if (ok) {
+      ok = i == kLChIndex
+               ? d[kLabIndex].valid && m_f.Cal_dLCH(t.v, s.v, d[kLabIndex].v, d[i].v) != 0
+               : m_f.Cal_Dlta(t.v, s.v, d[i].v) != 0;
+    }
+    settle(d[i], ok);
+    put(values + kDifferencePlace + 3 * i, d[i].v, 3);
+  }
 
   // A difference record ready for a formula: both sides valid and a valid difference (a valid
   // difference is one of two valid sides, under a condition where both are usable).
-  const bool labReady = dLab.valid;
-  const bool lchReady = dLCh.valid;
+  const Space& dLab = d[kLabIndex];
+  const Space& dLCh = d[kLChIndex];
+  const Space& tLab = target[kLabIndex];
+  const Space& tLCh = target[kLChIndex];
   if ((need & kNeedDeltaEab) != 0) {
     double out[1] = {kInvalidValue};
-    const bool ok = labReady && m_f.Cal_dE(dLab.v, out) != 0;
+    const bool ok = dLab.valid && m_f.Cal_dE(dLab.v, out) != 0;
     putOutputs(values + kDeltaEabPlace, out, 1, ok);
   }
   if ((need & kNeedCmc) != 0) {
     double out[4] = {kInvalidValue, kInvalidValue, kInvalidValue, kInvalidValue};
-    bool ok = lchReady && m_cmc[c].usable;
+    bool ok = dLCh.valid && m_cmc[c].usable;
     if (ok) {
       double e;
       double terms[3];
@@ -318,16 +352,32 @@ void FusedPath::conditionValues(int c, bool usable, Spaces& sample, double* valu
   if ((need & kNeedDeltaE94) != 0) {
     double out[4] = {kInvalidValue, kInvalidValue, kInvalidValue, kInvalidValue};
     const bool ok =
-        lchReady && m_f.Cal_dE1994(target.lch.v, dLCh.v, m_settings.deltaE94[0], out, out + 1) != 0;
+        dLCh.valid && m_f.Cal_dE1994(tLCh.v, dLCh.v, m_settings.deltaE94[0], out, out + 1) != 0;
     putOutputs(values + kDeltaE94Place, out, 4, ok);
   }
   if ((need & kNeedDeltaE00) != 0) {
     double out[4] = {kInvalidValue, kInvalidValue, kInvalidValue, kInvalidValue};
-    const bool ok = both && bothValid(target.lab, sample.lab) &&
-                    bothValid(target.lch, sample.lch) &&
-                    m_f.Cal_dE2000(sample.lab.v, target.lab.v, sample.lch.v, target.lch.v,
+    const bool ok = both && bothValid(tLab, spaces[kLabIndex]) &&
+                    bothValid(tLCh, spaces[kLChIndex]) &&
+                    m_f.Cal_dE2000(spaces[kLabIndex].v, tLab.v, spaces[kLChIndex].v, tLCh.v,
                                    m_settings.deltaE00[0], out, out + 1) != 0;
     putOutputs(values + kDeltaE00Place, out, 4, ok);
+  }
+  if ((need & kNeedHunterDeltaE) != 0) {
+    double out[1] = {kInvalidValue};
+    const Space& dHunter = d[kHunterIndex];
+    const bool ok = dHunter.valid && m_f.Cal_dE(dHunter.v, out) != 0;
+    putOutputs(values + kHunterDeltaEPlace, out, 1, ok);
+  }
+  if ((need & kNeedNbs) != 0) {
+    const Space& tYxy = target[kYxyIndex];
+    const Space& sYxy = spaces[kYxyIndex];
+    const bool ready = both && bothValid(tYxy, sYxy);
+    for (const int factor : {100, 200}) {
+      double out[1] = {kInvalidValue};
+      const bool ok = ready && m_f.Cal_NBS(tYxy.v, sYxy.v, factor, out) != 0;
+      putOutputs(values + (factor == 100 ? kNbs100Place : kNbs200Place), out, 1, ok);
+    }
   }
 }
 
@@ -352,7 +402,7 @@ void FusedPath::sampleRow(InputKind kind, const double* sample, double* values) 
   }
   for (int c = 0; c < kConditionCount; ++c) {
     if (m_needs[c] == 0) continue;
-    Space& xyz = spaces[c].xyz;
+    Space& xyz = spaces[c].space[kXyzIndex];
     if (!usable[c]) {
       setInvalid(xyz);
     } else if (kind == InputKind::kSpectrum) {
@@ -368,10 +418,10 @@ void FusedPath::sampleRow(InputKind kind, const double* sample, double* values) 
   const bool referenceBoth = usable[kFirstCondition] && m_standardUsable[kFirstCondition];
   for (int d = kFirstCondition + 1; d < kConditionCount; ++d) {
     if ((m_needs[d] & kNeedMetamerism) == 0) continue;
-    const Space& tTest = m_standard[d].lab;
-    const Space& sTest = spaces[d].lab;
-    const Space& tReference = m_standard[kFirstCondition].lab;
-    const Space& sReference = spaces[kFirstCondition].lab;
+    const Space& tTest = m_standard[d].space[kLabIndex];
+    const Space& sTest = spaces[d].space[kLabIndex];
+    const Space& tReference = m_standard[kFirstCondition].space[kLabIndex];
+    const Space& sReference = spaces[kFirstCondition].space[kLabIndex];
     double mi = kInvalidValue;
     const bool ok = usable[d] && m_standardUsable[d] && referenceBoth && bothValid(tTest, sTest) &&
                     bothValid(tReference, sReference) &&

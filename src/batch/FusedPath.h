@@ -1,9 +1,10 @@
-// The fused per-sample path of a batch comparison: for a batch whose every item is a CIE 15
-// colour-space value or difference (XYZ, Yxy, L*a*b*, L*C*h), ΔE*ab, ΔE CMC(l:c), ΔE94, ΔE00 or
-// the metamerism index, a sample does not go through the engine's item loop and cache. Its
-// spectrum (or tristimulus values) goes straight to XYZ, L*a*b*, L*C*h (and Yxy) under each
-// condition and is compared with the standard's values of that condition, read from the
-// engine once when the standard is entered; the CMC terms of the standard are kept as well.
+// The fused per-sample path of a batch comparison: for a batch whose every item is a
+// colour-space value or difference of XYZ, Yxy, L*a*b*, L*C*h, L*u*v*, L*u'v' or Hunter Lab,
+// ΔE*ab, ΔE CMC(l:c), ΔE94, ΔE00, Hunter ΔE, the NBS difference or the metamerism index, a sample
+// does not go through the engine's item loop and cache. Its spectrum (or tristimulus values)
+// goes straight to XYZ, L*a*b*, L*C*h (and the other spaces asked for) under each condition and
+// is compared with the standard's values of that condition, read from the engine once when the
+// standard is entered; the CMC terms of the standard are kept as well.
 //
 // Every value is the engine's, bit for bit: the path calls the CalculateRoutine members the
 // engine's computations call, with the same arguments, and applies the same validity rules
@@ -42,9 +43,11 @@ class FusedPath {
     bool valid = false;
     double v[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
   };
-  /// The spaces of one specimen under one condition.
+  /// The spaces of one specimen under one condition, in the order of FusedPath.cpp's space
+  /// table.
+  static constexpr int kSpaceCount = 7;
   struct Spaces {
-    Space xyz, lab, lch, yxy;
+    Space space[kSpaceCount];
   };
 
  private:
@@ -52,7 +55,7 @@ class FusedPath {
 
   /// The row of one sample: the values of every condition at the places planned.
   void sampleRow(InputKind kind, const double* sample, double* values);
-  /// One condition of a sample whose XYZ are in spaces.xyz (valid or not).
+  /// One condition of a sample whose XYZ are in its spaces (valid or not).
   void conditionValues(int c, bool usable, Spaces& spaces, double* values);
 
   CalculateRoutine& m_f;

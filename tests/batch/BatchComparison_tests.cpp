@@ -388,12 +388,14 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int kWavelength450 = 450;  // an item the fused path leaves to the engine
 
-// X, Y, Z, Yxy, L*a*b*, C*, h and their differences, ΔE*ab, CMC, ΔE94 and ΔE00 with their
-// terms, and the metamerism indices, under conditions 1..3; ids that name nothing among them.
+// X, Y, Z, Yxy, L*a*b*, C*, h, L*u*v*, L*u'v', Hunter Lab and their differences, ΔE*ab, CMC,
+// ΔE94 and ΔE00 with their terms, Hunter ΔE, NBS, and the metamerism indices, under conditions
+// 1..3; ids that name nothing among them.
 std::vector<int> fusedItemIds() {
-  const int spaces[] = {1001, 1002, 1003, 1101, 1102, 1103, 1202, 1203, 1301, 1302, 1303};
-  const int differences[] = {6000, 6001, 6002, 6003, 6151, 6152, 6153,
-                             6201, 6202, 6203, 6251, 6252, 6253};
+  const int spaces[] = {1001, 1002, 1003, 1101, 1102, 1103, 1202, 1203, 1301,
+                        1302, 1303, 1402, 1403, 1502, 1503, 1601, 1602, 1603};
+  const int differences[] = {6000, 6001, 6002, 6003, 6004, 6007, 6008, 6151,
+                             6152, 6153, 6201, 6202, 6203, 6251, 6252, 6253};
   std::vector<int> ids;
   for (int n = 1; n <= 3; ++n) {
     for (const int c : spaces) {
@@ -408,6 +410,7 @@ std::vector<int> fusedItemIds() {
 }
 
 // The same items with one the fused path does not compute, so that the engine path runs them.
+// (The fused path computes only what some item asks for: the tests below ask for all.)
 std::vector<int> withEngineItem(std::vector<int> ids) {
   ids.push_back(kWavelength450);
   return ids;
@@ -534,6 +537,31 @@ TEST_P(FusedVsFacade, SpectraGiveTheFacadesValuesBitForBit) {
           reference.begin() + static_cast<std::ptrdiff_t>(s * (ids.size() + 1)),
           reference.begin() + static_cast<std::ptrdiff_t>(s * (ids.size() + 1) + ids.size()));
       expectRow(engineRow, 0, expected, ids, what + " engine path, sample " + std::to_string(s));
+    }
+  }
+}
+
+// The fused path computes only the values its items need: each item asked alone gives the value
+// it has among all the others.
+TEST_P(FusedVsFacade, EachItemAloneGivesItsValueAmongAll) {
+  const UserIlluminant user;
+  const tintrate::testing::TempFolder folder;
+  const Configuration& setup = GetParam();
+  const std::vector<int> ids = fusedItemIds();
+  const std::vector<std::vector<double>> spectra = edgeSpectra();
+  const std::vector<double> samples = joined(spectra);
+  const std::size_t count = spectra.size();
+  const std::vector<double> standard = spectra[1];
+  BatchComparison all(settingsOf(setup, ids, folder.path()));
+  std::vector<double> matrix(count * ids.size(), -1.0);
+  all.compareSpectra(standard.data(), samples.data(), count, matrix.data(), 1);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    BatchComparison alone(settingsOf(setup, {ids[i]}, folder.path()));
+    std::vector<double> column(count, -1.0);
+    alone.compareSpectra(standard.data(), samples.data(), count, column.data(), 1);
+    for (std::size_t s = 0; s < count; ++s) {
+      ASSERT_EQ(bits(column[s]), bits(matrix[s * ids.size() + i]))
+          << "item " << ids[i] << " sample " << s;
     }
   }
 }
