@@ -9,14 +9,16 @@
 //   are finite values and were entered with the engine's observer and condition 1's illuminant;
 // - XYZ by Cal_XYZ with the condition's weighting table from the reflectance in 0.001 %; L*a*b*
 //   by Cal_Lab (the condition's white), L*C*h by Cal_LCH, Yxy by Cal_Yxy, L*u*v*, L*u'v' and
-//   Hunter Lab by Cal_Luv, Cal_LuvD and Cal_HLab (the condition's white): a space is valid when
-//   its base is valid, its routine succeeds and its three values are valid;
+//   Hunter Lab by Cal_Luv, Cal_LuvD and Cal_HLab (the condition's white), DIN99 L99 C99 h99 by
+//   Cal_LCH99 (kE = kCH = 1) and L99 a99 b99 by Cal_Lab99: a space is valid when its base is
+//   valid, its routine succeeds and its three values are valid;
 // - differences, under a condition where standard and sample are both usable: Cal_Dlta (target
-//   first), and Cal_dLCH with the L*a*b* difference for ΔL* ΔC* ΔH*;
-// - ΔE*ab and Hunter ΔE by Cal_dE of the L*a*b* or Hunter Lab difference; CMC(l:c) from the
-//   standard's L*C*h and the L*C*h difference (Cal_CMC's two steps); ΔE94 by Cal_dE1994 with the
-//   standard's L*C*h; ΔE00 by Cal_dE2000 with the sample first; NBS by Cal_NBS (target Yxy
-//   first); each valid when its inputs are and all its outputs are finite;
+//   first), Cal_dLCH with the L*a*b* difference for ΔL* ΔC* ΔH*, Cal_dLCH99 for DIN99;
+// - ΔE*ab, Hunter ΔE and ΔE99 by Cal_dE of the L*a*b*, Hunter Lab or L99 a99 b99 difference;
+//   CMC(l:c) from the standard's L*C*h and the L*C*h difference (Cal_CMC's two steps); ΔE94 by
+//   Cal_dE1994 with the standard's L*C*h; ΔE00 by Cal_dE2000 with the sample first; FMC-2 by
+//   Cal_FMC2 and NBS by Cal_NBS (target first); each valid when its inputs are and all its
+//   outputs are finite;
 // - the metamerism index of condition n by Cal_MI against condition 1, where both conditions
 //   have an illuminant and both specimens are usable under both;
 // - an item of a condition without an illuminant, Y of tristimulus values under the 10°
@@ -50,11 +52,17 @@ enum SpaceIndex : int {
   kLuvIndex,
   kLuvPrimeIndex,
   kHunterIndex,
+  kLCh99Index,
+  kLab99Index,
 };
-constexpr int kSpaceCodes[FusedPath::kSpaceCount] = {kXyz, kLab,      kLCh,      kYxy,
-                                                     kLuv, kLuvPrime, kHunterLab};
-constexpr int kBaseIndex[FusedPath::kSpaceCount] = {kXyzIndex, kXyzIndex, kLabIndex, kXyzIndex,
-                                                    kXyzIndex, kXyzIndex, kXyzIndex};
+constexpr int kSpaceCodes[FusedPath::kSpaceCount] = {kXyz,      kLab,       kLCh,   kYxy,  kLuv,
+                                                     kLuvPrime, kHunterLab, kLCh99, kLab99};
+// A base comes before the spaces built from it.
+constexpr int kBaseIndex[FusedPath::kSpaceCount] = {kXyzIndex, kXyzIndex, kLabIndex,
+                                                    kXyzIndex, kXyzIndex, kXyzIndex,
+                                                    kXyzIndex, kLabIndex, kLCh99Index};
+// DIN 6176 factors kE and kCH of every DIN99 value (engine/SpaceComputations.cpp).
+constexpr double kUnitLCh99 = 1.0;
 
 // Places of one condition's values in a row: three values per space, then three per difference,
 // then the difference items.
@@ -65,7 +73,9 @@ enum Place : int {
   kDeltaE94Place = kCmcPlace + 4,       // ΔE94, then its three terms
   kDeltaE00Place = kDeltaE94Place + 4,  // ΔE00, then its three terms
   kHunterDeltaEPlace = kDeltaE00Place + 4,
-  kNbs100Place,
+  kDeltaE99Place,
+  kFmc2Place,  // ΔE, then its three further outputs
+  kNbs100Place = kFmc2Place + 4,
   kNbs200Place,
   kMetamerismPlace,
   kPlacesPerCondition,
@@ -74,15 +84,18 @@ enum Place : int {
 // Groups of values a condition's columns need: a space of the sample (and of the standard), the
 // difference of a space, a difference item.
 constexpr unsigned needSpace(int index) { return 1u << index; }
-constexpr unsigned needDifference(int index) { return 1u << (8 + index); }
+constexpr unsigned needDifference(int index) { return 1u << (10 + index); }
+static_assert(FusedPath::kSpaceCount <= 10);
 enum Need : unsigned {
-  kNeedDeltaEab = 1u << 16,
-  kNeedCmc = 1u << 17,
-  kNeedDeltaE94 = 1u << 18,
-  kNeedDeltaE00 = 1u << 19,
-  kNeedHunterDeltaE = 1u << 20,
-  kNeedNbs = 1u << 21,
-  kNeedMetamerism = 1u << 22,
+  kNeedDeltaEab = 1u << 20,
+  kNeedCmc = 1u << 21,
+  kNeedDeltaE94 = 1u << 22,
+  kNeedDeltaE00 = 1u << 23,
+  kNeedHunterDeltaE = 1u << 24,
+  kNeedNbs = 1u << 25,
+  kNeedMetamerism = 1u << 26,
+  kNeedDeltaE99 = 1u << 27,
+  kNeedFmc2 = 1u << 28,
 };
 // Every condition in use computes XYZ, L*a*b*, L*C*h and their differences (the differences of
 // L*a*b* and L*C*h feed the difference items).
@@ -101,33 +114,49 @@ int spaceIndexOf(int code) {
 
 // Place and need of a difference item's row (its value, or one of its further outputs).
 bool differencePlace(const engine::ItemRow& row, int& place, unsigned& need) {
-  const int output = row.code == row.item ? 0 : 1 + row.component;
+  // The further outputs of an item have consecutive codes from the first one.
+  const auto outputFrom = [&row](int firstOutput) {
+    return row.code == row.item ? 0 : 1 + (row.code - firstOutput);
+  };
+  int output = 0;
   switch (row.item) {
     case kDeltaEab:
       place = kDeltaEabPlace;
       need = kNeedDeltaEab;
-      return output == 0;
+      return row.code == row.item;
     case kDeltaECmc:
+      output = outputFrom(kCmcComponents);
       place = kCmcPlace + output;
       need = kNeedCmc;
       return true;
     case kDeltaE94:
+      output = outputFrom(kDeltaE94Components);
       place = kDeltaE94Place + output;
       need = kNeedDeltaE94;
       return true;
     case kDeltaE00:
+      output = outputFrom(kDeltaE00Components);
       place = kDeltaE00Place + output;
       need = kNeedDeltaE00;
       return true;
     case kDeltaEHunter:
       place = kHunterDeltaEPlace;
       need = kNeedHunterDeltaE | needSpace(kHunterIndex) | needDifference(kHunterIndex);
-      return output == 0;
+      return row.code == row.item;
+    case kDeltaE99:
+      place = kDeltaE99Place;
+      need = kNeedDeltaE99 | needSpace(kLab99Index) | needDifference(kLab99Index);
+      return row.code == row.item;
+    case kDeltaEFmc2:
+      output = outputFrom(kFmc2Outputs);
+      place = kFmc2Place + output;
+      need = kNeedFmc2;
+      return true;
     case kDeltaENbs100:
     case kDeltaENbs200:
       place = row.item == kDeltaENbs100 ? kNbs100Place : kNbs200Place;
       need = kNeedNbs | needSpace(kYxyIndex);
-      return output == 0;
+      return row.code == row.item;
     default:
       return false;
   }
@@ -231,6 +260,12 @@ std::unique_ptr<FusedPath> FusedPath::build(const std::vector<engine::PlannedIte
     path->m_places[0].push_back(spectral);
     path->m_places[1].push_back(tristimulus);
   }
+  // A space needs its base (the table lists a base before the spaces built from it).
+  for (unsigned& need : path->m_needs) {
+    for (int i = kSpaceCount - 1; i > kXyzIndex; --i) {
+      if ((need & needSpace(i)) != 0) need |= needSpace(kBaseIndex[i]);
+    }
+  }
   return path;
 }
 
@@ -291,6 +326,12 @@ void FusedPath::conditionValues(int c, bool usable, Spaces& sample, double* valu
           case kHunterIndex:
             status = m_f.Cal_HLab(base.v, s.v, white);
             break;
+          case kLCh99Index:
+            status = m_f.Cal_LCH99(base.v, s.v, kUnitLCh99, kUnitLCh99);
+            break;
+          case kLab99Index:
+            status = m_f.Cal_Lab99(base.v, s.v);
+            break;
           default:
             break;
         }
@@ -305,7 +346,8 @@ void FusedPath::conditionValues(int c, bool usable, Spaces& sample, double* valu
   }
 
   // Sample - target of each space, under a condition where both are usable: L*C*h by Cal_dLCH
-  // with a valid L*a*b* difference, every other space by Cal_Dlta.
+  // with a valid L*a*b* difference, L99 C99 h99 by Cal_dLCH99 (whose status is not tested: with
+  // a zero divisor it leaves the plain differences), every other space by Cal_Dlta.
   const Space* target = m_standard[c].space;
   const bool both = usable && m_standardUsable[c];
   Space d[kSpaceCount];
@@ -315,9 +357,17 @@ void FusedPath::conditionValues(int c, bool usable, Spaces& sample, double* valu
     const Space& s = spaces[i];
     bool ok = both && bothValid(t, s);
     if (ok) {
-      ok = i == kLChIndex
-               ? d[kLabIndex].valid && m_f.Cal_dLCH(t.v, s.v, d[kLabIndex].v, d[i].v) != 0
-               : m_f.Cal_Dlta(t.v, s.v, d[i].v) != 0;
+      switch (i) {
+        case kLChIndex:
+          ok = d[kLabIndex].valid && m_f.Cal_dLCH(t.v, s.v, d[kLabIndex].v, d[i].v) != 0;
+          break;
+        case kLCh99Index:
+          m_f.Cal_dLCH99(t.v, s.v, d[i].v);
+          break;
+        default:
+          ok = m_f.Cal_Dlta(t.v, s.v, d[i].v) != 0;
+          break;
+      }
     }
     settle(d[i], ok);
     put(values + kDifferencePlace + 3 * i, d[i].v, 3);
@@ -368,6 +418,19 @@ void FusedPath::conditionValues(int c, bool usable, Spaces& sample, double* valu
     const Space& dHunter = d[kHunterIndex];
     const bool ok = dHunter.valid && m_f.Cal_dE(dHunter.v, out) != 0;
     putOutputs(values + kHunterDeltaEPlace, out, 1, ok);
+  }
+  if ((need & kNeedDeltaE99) != 0) {
+    double out[1] = {kInvalidValue};
+    const Space& d99 = d[kLab99Index];
+    const bool ok = d99.valid && m_f.Cal_dE(d99.v, out) != 0;
+    putOutputs(values + kDeltaE99Place, out, 1, ok);
+  }
+  if ((need & kNeedFmc2) != 0) {
+    double out[4] = {kInvalidValue, kInvalidValue, kInvalidValue, kInvalidValue};
+    const Space& tXyz = target[kXyzIndex];
+    const bool ok = both && bothValid(tXyz, spaces[kXyzIndex]) &&
+                    m_f.Cal_FMC2(tXyz.v, spaces[kXyzIndex].v, out) != 0;
+    putOutputs(values + kFmc2Place, out, 4, ok);
   }
   if ((need & kNeedNbs) != 0) {
     const Space& tYxy = target[kYxyIndex];
