@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "Errors.h"
@@ -24,6 +26,9 @@ constexpr int kStatisticsSet = 1;
 constexpr int kPass = 0;
 constexpr int kFail = 1;
 constexpr int kNotJudged = 3;
+// Threads that feed the statistics of a block, at most: beyond a few, the kernel's work for the
+// first touch of the kept values' memory grows faster than it spreads (measured on 15 cores).
+constexpr unsigned kStatisticsThreads = 4;
 constexpr std::uint64_t kProgressBytes = std::uint64_t{1} << 24;  // inputs that show progress
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 
@@ -132,6 +137,8 @@ struct Job {
   std::vector<double> columns;
   std::vector<int> judgements;
   std::uint64_t bytesRead = 0;  // of all sources, once the block was read
+  // The stages on threads of their own (writing, feeding) that have not yet done with the block.
+  mutable std::atomic<int> stagesLeft{0};
 };
 
 // What a row holds beyond the report's columns.
@@ -275,13 +282,10 @@ class ReadAhead {
     if (m_error) std::rethrow_exception(m_error);
     return false;
   }
-  // The calling thread: block k was written; its slot is free.
-  void written() {
-    {
-      const std::lock_guard<std::mutex> lock(m_mutex);
-      ++m_written;
-    }
-    m_changed.notify_all();
+  // A stage (writing the rows, feeding the statistics) is done with a block: its slot is free
+  // once every stage is. The stages take the blocks in order, so the slots are freed in order.
+  void done(std::atomic<int>& stagesLeft) {
+    if (stagesLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) freed();
   }
   void stop() {
     {
@@ -292,23 +296,34 @@ class ReadAhead {
   }
 
  private:
+  void freed() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      ++m_written;
+    }
+    m_changed.notify_all();
+  }
+
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::size_t m_read = 0;     // blocks read
-  std::size_t m_written = 0;  // blocks written
+  std::size_t m_written = 0;  // blocks every stage is done with
   bool m_ended = false;
   bool m_stop = false;
   std::exception_ptr m_error;  // what the reading thread threw outside a block
 };
 
-// Writes the formatted rows of the blocks handed to it, in order, on a thread of its own, and
-// frees each block's slot once written. After a write fails it writes nothing more but still
-// frees the slots, and gives the error back to the calling thread.
-class BlockWriter {
+// One stage of the blocks handed to it, in order, on a thread of its own: writing the formatted
+// rows, or feeding the statistics. Once done with a block it tells the read-ahead, which frees
+// the block's slot when every stage is done with it. After the work fails on a block it does
+// nothing more but still lets the slots go, and gives the error back to the calling thread.
+class BlockStage {
  public:
-  BlockWriter(TextReportSink* sink, ReadAhead& ahead)
-      : m_sink(sink), m_ahead(ahead), m_thread([this] { loop(); }) {}
-  ~BlockWriter() {
+  using Work = std::function<void(const Job&)>;
+
+  BlockStage(ReadAhead& ahead, Work work)
+      : m_work(std::move(work)), m_ahead(ahead), m_thread([this] { loop(); }) {}
+  ~BlockStage() {
     {
       const std::lock_guard<std::mutex> lock(m_mutex);
       m_stop = true;
@@ -316,8 +331,8 @@ class BlockWriter {
     m_changed.notify_all();
     m_thread.join();
   }
-  BlockWriter(const BlockWriter&) = delete;
-  BlockWriter& operator=(const BlockWriter&) = delete;
+  BlockStage(const BlockStage&) = delete;
+  BlockStage& operator=(const BlockStage&) = delete;
 
   void push(const Job& job) {
     {
@@ -326,12 +341,12 @@ class BlockWriter {
     }
     m_changed.notify_all();
   }
-  // Rethrows the error of a write that failed.
+  // Rethrows the error of the work that failed.
   void check() {
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (m_error) std::rethrow_exception(m_error);
   }
-  // Waits until every block handed over is written; rethrows the error of a write that failed.
+  // Waits until every block handed over is done; rethrows the error of the work that failed.
   void finish() {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [this] { return m_queue.empty() && !m_busy; });
@@ -350,14 +365,14 @@ class BlockWriter {
       const bool failed = m_error != nullptr;
       lock.unlock();
       std::exception_ptr error;
-      if (!failed && m_sink != nullptr) {
+      if (!failed) {
         try {
-          for (const std::string& text : job.texts) m_sink->writeSamples(text);
+          m_work(job);
         } catch (...) {
           error = std::current_exception();
         }
       }
-      m_ahead.written();
+      m_ahead.done(job.stagesLeft);
       lock.lock();
       if (error) m_error = error;
       m_busy = false;
@@ -365,12 +380,12 @@ class BlockWriter {
     }
   }
 
-  TextReportSink* m_sink;
+  Work m_work;
   ReadAhead& m_ahead;
   std::mutex m_mutex;
-  std::condition_variable m_changed;  // a block queued or written, or stop
+  std::condition_variable m_changed;  // a block queued or done, or stop
   std::deque<const Job*> m_queue;
-  bool m_busy = false;  // a block is being written
+  bool m_busy = false;  // a block is being worked on
   bool m_stop = false;
   std::exception_ptr m_error;
   std::thread m_thread;  // last: starts once the members above exist
@@ -395,6 +410,7 @@ class Pipeline {
                  options.picture ? setup.conditions.illuminants.size() : 0},
         m_width(m_layout.width),
         m_threads(options.threads == 0 ? BatchComparison::defaultThreadCount() : options.threads),
+        m_statisticsThreads(std::min(m_threads, kStatisticsThreads)),
         m_spectral(sources.front()->kind() == SpecimenKind::kSpectrum) {
     for (ReportSink* sink : sinks) {
       if (m_formatter == nullptr) m_formatter = dynamic_cast<TextReportSink*>(sink);
@@ -505,17 +521,27 @@ class Pipeline {
           }
         } join{ahead, reader};
         // A writing thread writes the formatted rows of the blocks this thread has taken
-        // stock of; the slot of a block is free once it is written.
-        BlockWriter writer(m_formatter, ahead);
+        // stock of, and a feeding thread feeds their statistics, the only calls of the facade
+        // while the blocks go through; the slot of a block is free once both are done with it.
+        BlockStage writer(ahead, [this](const Job& job) {
+          if (m_formatter == nullptr) return;
+          for (const std::string& text : job.texts) m_formatter->writeSamples(text);
+        });
+        std::optional<BlockStage> feeder;
+        if (m_options.summary) feeder.emplace(ahead, [this](const Job& job) { feed(job); });
         try {
           for (std::size_t k = 0; ahead.awaitBlock(k); ++k) {
             writer.check();
+            if (feeder) feeder->check();
             Job& job = jobs[k % ReadAhead::kSlots];
             pool.wait(job);
-            consume(job, progress, false);
+            consume(job, progress, false, false);
+            job.stagesLeft.store(feeder ? 2 : 1, std::memory_order_relaxed);
             writer.push(job);
+            if (feeder) feeder->push(job);
           }
           writer.finish();
+          if (feeder) feeder->finish();
         } catch (...) {
           // A write that failed on an earlier block comes first.
           writer.finish();
@@ -664,8 +690,9 @@ class Pipeline {
   }
 
   // Writes the rows of a block in order and feeds the statistics (the calling thread).
-  // Without `write` the formatted rows are left to the writing thread.
-  void consume(Job& job, Progress& progress, bool write = true) {
+  // Without `write` the formatted rows are left to the writing thread, without `feeds` the
+  // statistics to the feeding thread.
+  void consume(Job& job, Progress& progress, bool write = true, bool feeds = true) {
     // Errors in input order: a stream that ended before the block, the block's own lines,
     // then what stopped the reading after them.
     // The notes of the lines before an error are given as a serial read gives them.
@@ -679,14 +706,7 @@ class Pipeline {
       for (const std::string& text : job.texts) m_formatter->writeSamples(text);
     }
     const std::size_t n = job.block.count;
-    if (m_options.summary) {
-      // Column by column: each item's values go in sample order, one record look-up a block;
-      // without tolerances no value is judged.
-      for (std::size_t i = 0; i < m_columns; ++i) {
-        m_control.addDataBlock(kStatisticsSet, m_setup.items[i], job.columns.data() + i * n,
-                               job.judgements.empty() ? nullptr : job.judgements.data() + i * n, n);
-      }
-    }
+    if (m_options.summary && feeds) feed(job);
     for (std::size_t r = 0; r < n; ++r) {
       if (job.pass[r] != 0) ++m_totals.passed;
       if (m_sinks.size() == 1 && m_formatter != nullptr) continue;
@@ -697,6 +717,14 @@ class Pipeline {
     }
     m_totals.samples += n;
     progress.update(job.bytesRead);
+  }
+
+  // Feeds the statistics of a block: every column at once, each item's values in sample order,
+  // the columns spread over the library's threads; without tolerances no value is judged.
+  void feed(const Job& job) {
+    m_control.addDataColumns(kStatisticsSet, m_setup.items.data(), m_columns, job.columns.data(),
+                             job.judgements.empty() ? nullptr : job.judgements.data(),
+                             job.block.count, m_statisticsThreads);
   }
 
   TintrateControl& m_control;
@@ -711,6 +739,7 @@ class Pipeline {
   RowLayout m_layout;
   std::size_t m_width;
   unsigned m_threads;
+  unsigned m_statisticsThreads;  // threads that feed the statistics of a block
   bool m_spectral;
   std::vector<std::unique_ptr<BatchComparison>> m_batches;  // one per worker
   std::vector<double> m_standard;

@@ -182,6 +182,15 @@ class TINTRATE_API TintrateControl {
   /// of the cost (one look-up of the record per call).
   void addDataBlock(const int& set, const int& id, const double* values, const int* judgements,
                     std::size_t count);
+  /// Adds a block of `count` samples of `itemCount` item ids at once: column k (values[k * count]
+  /// onwards, judgements[k * count] onwards, judgements null: none judged) holds the values of
+  /// ids[k] in sample order. The statistics are those of addDataBlock called for each column in
+  /// turn, bit for bit. The columns of different ids are fed on up to `threads` threads (the
+  /// calling thread and helper threads the facade keeps between calls; 0 or 1: the calling
+  /// thread only); the call returns when all are fed. Like every member, it must not run
+  /// beside another call of the facade.
+  void addDataColumns(const int& set, const int* ids, std::size_t itemCount, const double* values,
+                      const int* judgements, std::size_t count, unsigned threads);
   bool IsStatistics(int id, int set);
   int getMax(const int& set, const int& id, double& result);
   int getMin(const int& set, const int& id, double& result);

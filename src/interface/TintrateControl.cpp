@@ -334,6 +334,11 @@ void TintrateControl::addDataBlock(const int& set, const int& id, const double* 
                                    const int* judgements, std::size_t count) {
   m_statistics->addDataBlock(set, id, values, judgements, count);
 }
+void TintrateControl::addDataColumns(const int& set, const int* ids, std::size_t itemCount,
+                                     const double* values, const int* judgements, std::size_t count,
+                                     unsigned threads) {
+  m_statistics->addDataColumns(set, ids, itemCount, values, judgements, count, threads);
+}
 bool TintrateControl::IsStatistics(int id, int set) { return m_statistics->IsStatistics(id, set); }
 int TintrateControl::getMax(const int& set, const int& id, double& result) {
   return m_statistics->getMax(set, id, result);

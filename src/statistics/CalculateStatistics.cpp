@@ -91,52 +91,19 @@ ScaledVariance varianceOf(const StatisticsRecord& r, int divisor) {
   return v;
 }
 
-}  // namespace
+/// Values that count: neither the invalid value nor NaN or an infinity.
+bool isKept(double value) { return value != kInvalidValue && std::isfinite(value); }
 
-CalculateStatistics::CalculateStatistics() = default;
-CalculateStatistics::~CalculateStatistics() = default;
-
-StatisticsRecord& CalculateStatistics::record(int set, int id, bool resetsStyle) {
-  StatisticsSet& s = setAt(set);
-  const auto [it, created] = s.records.try_emplace(id);
-  if (created && resetsStyle) s.sample = true;
-  return it->second;
-}
-
-void CalculateStatistics::setCalculateStyle(const int& set, bool sample) {
-  if (isValidSet(set)) setAt(set).sample = sample;
-}
-
-void CalculateStatistics::clearData(const int& set) {
-  if (set == 0) {
-    for (int s = kFirstSet; s <= kLastDataSet; ++s) setAt(s).records.clear();
-  } else if (set >= kFirstSet && set <= kLastDataSet) {
-    setAt(set).records.clear();
-  }
-}
-
-void CalculateStatistics::clearAverageData() {
-  for (int s = kLastDataSet + 1; s <= kLastSet; ++s) setAt(s).records.clear();
-}
-
-void CalculateStatistics::addData(const int& set, const int& id, const double& value,
-                                  const int& judgement) {
-  addDataBlock(set, id, &value, &judgement, 1);
-}
-
-// Each value updates the count, the kept values, the pass count, the extremes and the running
-// sum; the figures derived from them (mean, percentage, non-uniformity, range) depend on the
-// final state only and are computed once at the end, as the last of a run of single adds leaves
-// them. The percentage is the one of the last value that refreshes it.
-void CalculateStatistics::addDataBlock(const int& set, const int& id, const double* values,
-                                       const int* judgements, std::size_t count) {
-  if (!isValidSet(set)) return;
+// Adds values[i..count) to a record, values[i] being the first kept value. Each value updates
+// the count, the kept values, the pass count, the extremes and the running sum; the figures
+// derived from them (mean, percentage, non-uniformity, range) depend on the final state only and
+// are computed once at the end, as the last of a run of single adds leaves them. The percentage
+// is the one of the last value that refreshes it.
+void addToRecord(StatisticsRecord& r, const double* values, const int* judgements,
+                 std::size_t count, std::size_t i) {
   constexpr int kNotJudged = -1;
-  const auto kept = [](double value) { return value != kInvalidValue && std::isfinite(value); };
-  std::size_t i = 0;
-  while (i < count && !kept(values[i])) ++i;
-  if (i == count) return;  // nothing added: no record created
-  StatisticsRecord& r = record(set, id, true);
+  constexpr int kJudgedFail = CalculateStatistics::kJudgedFail;
+  constexpr int kJudgedPassKeepPercent = CalculateStatistics::kJudgedPassKeepPercent;
   if (r.count == 0) {
     const double value = values[i];
     const int judgement = judgements != nullptr ? judgements[i] : kNotJudged;
@@ -178,7 +145,7 @@ void CalculateStatistics::addDataBlock(const int& set, const int& id, const doub
     // No value judged: the pass count stays and every value refreshes the percentage.
     for (; i < count; ++i) {
       const double value = values[i];
-      if (!kept(value)) continue;
+      if (!isKept(value)) continue;
       ++n;
       last = value;
       if (value > maximum) maximum = value;
@@ -192,7 +159,7 @@ void CalculateStatistics::addDataBlock(const int& set, const int& id, const doub
   } else {
     for (; i < count; ++i) {
       const double value = values[i];
-      if (!kept(value)) continue;
+      if (!isKept(value)) continue;
       const int judgement = judgements[i];
       ++n;
       last = value;
@@ -213,7 +180,7 @@ void CalculateStatistics::addDataBlock(const int& set, const int& id, const doub
     r.values.append(values + rest, count - rest);  // every value kept
   } else {
     for (std::size_t k = rest; k < count; ++k) {
-      if (kept(values[k])) r.values.push_back(values[k]);
+      if (isKept(values[k])) r.values.push_back(values[k]);
     }
   }
   if (!accumulated) return;
@@ -227,6 +194,97 @@ void CalculateStatistics::addDataBlock(const int& set, const int& id, const doub
   if (okAtRefresh >= 0) r.okPercent = static_cast<double>(okAtRefresh) / countAtRefresh * 100.0;
   r.nonUniformity = nonUniformityOf(r);
   r.range = finiteOrInvalid(r.maximum - r.minimum);
+}
+
+}  // namespace
+
+CalculateStatistics::CalculateStatistics() = default;
+CalculateStatistics::~CalculateStatistics() = default;
+
+StatisticsRecord& CalculateStatistics::record(int set, int id, bool resetsStyle) {
+  StatisticsSet& s = setAt(set);
+  const auto [it, created] = s.records.try_emplace(id);
+  if (created && resetsStyle) s.sample = true;
+  return it->second;
+}
+
+void CalculateStatistics::setCalculateStyle(const int& set, bool sample) {
+  if (isValidSet(set)) setAt(set).sample = sample;
+}
+
+void CalculateStatistics::clearData(const int& set) {
+  if (set == 0) {
+    for (int s = kFirstSet; s <= kLastDataSet; ++s) setAt(s).records.clear();
+  } else if (set >= kFirstSet && set <= kLastDataSet) {
+    setAt(set).records.clear();
+  }
+}
+
+void CalculateStatistics::clearAverageData() {
+  for (int s = kLastDataSet + 1; s <= kLastSet; ++s) setAt(s).records.clear();
+}
+
+void CalculateStatistics::addData(const int& set, const int& id, const double& value,
+                                  const int& judgement) {
+  addDataBlock(set, id, &value, &judgement, 1);
+}
+
+void CalculateStatistics::addDataBlock(const int& set, const int& id, const double* values,
+                                       const int* judgements, std::size_t count) {
+  if (!isValidSet(set)) return;
+  std::size_t first = 0;
+  StatisticsRecord* r = recordForBlock(set, id, values, count, first);
+  if (r != nullptr) addToRecord(*r, values, judgements, count, first);
+}
+
+StatisticsRecord* CalculateStatistics::recordForBlock(int set, int id, const double* values,
+                                                      std::size_t count, std::size_t& first) {
+  first = 0;
+  while (first < count && !isKept(values[first])) ++first;
+  if (first == count) return nullptr;  // nothing added: no record created
+  return &record(set, id, true);
+}
+
+void CalculateStatistics::addDataColumns(const int& set, const int* ids, std::size_t itemCount,
+                                         const double* values, const int* judgements,
+                                         std::size_t count, unsigned threads) {
+  if (!isValidSet(set) || ids == nullptr || values == nullptr || itemCount == 0) return;
+  // One task per record: the columns of one id in the order given, so that a record is fed by
+  // one thread and sees its values in the order of repeated addDataBlock calls. The records are
+  // created here, before any thread starts: the set's map is never changed by the helpers.
+  struct Column {
+    std::size_t column;
+    std::size_t first;  // its first kept value
+  };
+  struct Task {
+    StatisticsRecord* record;
+    std::vector<Column> columns;
+  };
+  std::vector<Task> tasks;
+  for (std::size_t k = 0; k < itemCount; ++k) {
+    std::size_t first = 0;
+    StatisticsRecord* r = recordForBlock(set, ids[k], values + k * count, count, first);
+    if (r == nullptr) continue;
+    const auto same =
+        std::find_if(tasks.begin(), tasks.end(), [r](const Task& t) { return t.record == r; });
+    if (same != tasks.end()) {
+      same->columns.push_back({k, first});
+    } else {
+      tasks.push_back({r, {{k, first}}});
+    }
+  }
+  const auto feed = [&](std::size_t t) {
+    for (const Column& c : tasks[t].columns) {
+      addToRecord(*tasks[t].record, values + c.column * count,
+                  judgements != nullptr ? judgements + c.column * count : nullptr, count, c.first);
+    }
+  };
+  const std::size_t helpers = std::min<std::size_t>(threads == 0 ? 0 : threads - 1, tasks.size());
+  if (helpers == 0) {
+    for (std::size_t t = 0; t < tasks.size(); ++t) feed(t);  // nothing to start, wake or wait for
+    return;
+  }
+  m_helpers.get().run(helpers, tasks.size(), feed);
 }
 
 bool CalculateStatistics::IsStatistics(int id, int set) {

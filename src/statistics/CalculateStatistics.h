@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/HelperThreads.h"
 #include "tintrate/ItemTypes.h"
 
 namespace tintrate {
@@ -118,6 +119,15 @@ class CalculateStatistics {
   /// (null: none judged); the statistics are those of addData called for each value in turn.
   void addDataBlock(const int& set, const int& id, const double* values, const int* judgements,
                     std::size_t count);
+  /// Adds a block of `count` samples of `itemCount` item ids: column k, values[k * count ..]
+  /// with judgements[k * count ..] (judgements null: none judged), holds the values of ids[k] in
+  /// sample order. The statistics are those of addDataBlock called for each column in turn.
+  /// The records are created on the calling thread, then the columns of different ids are fed
+  /// on up to `threads` threads (the calling thread and helper threads kept between calls);
+  /// each record is fed by one thread, its columns in the order given. threads 0 or 1: the
+  /// calling thread only.
+  void addDataColumns(const int& set, const int* ids, std::size_t itemCount, const double* values,
+                      const int* judgements, std::size_t count, unsigned threads);
   /// Whether statistics are kept for this item id in this set.
   bool IsStatistics(int id, int set);
   /// The getters return the count (getMax .. get3StdDiv) or 1 (getNGCount, getOKPercent,
@@ -145,6 +155,10 @@ class CalculateStatistics {
   /// The record of (set, id), created in the initial state when absent; creation resets the
   /// set's style to sample when `resetsStyle` is true.
   tintrate::StatisticsRecord& record(int set, int id, bool resetsStyle);
+  /// The record a block adds to, created when absent; null when no value of the block is kept
+  /// (nothing is created). `first` is the index of the block's first kept value.
+  tintrate::StatisticsRecord* recordForBlock(int set, int id, const double* values,
+                                             std::size_t count, std::size_t& first);
   /// Recomputes sumOfSquaredDeviations, variance and standardDeviation with the set's style.
   void updateVariance(int set, tintrate::StatisticsRecord& r);
   // The record of a variance getter with its variance up to date; null when the id is not a
@@ -152,4 +166,5 @@ class CalculateStatistics {
   const tintrate::StatisticsRecord* recordWithVariance(int set, int id, int& count);
 
   std::array<StatisticsSet, kLastSet> m_sets;
+  tintrate::platform::ProcessTaskThreads m_helpers;  // the threads of addDataColumns
 };

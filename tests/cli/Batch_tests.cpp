@@ -283,6 +283,32 @@ TEST_F(BatchToolTest, AnyBatchSizeGivesTheOneThreadReportOnManyThreads) {
   }
 }
 
+// Repeated items and tolerances on several of them (values judged, one item's statistics fed
+// twice per block) give the one-thread summary on many threads, on one file and over several.
+TEST_F(BatchToolTest, RepeatedItemsAndTolerancesGiveTheOneThreadSummaryOnManyThreads) {
+  write("batch.csv", csvBatch(5001, {360, 780}));
+  write("more.csv", csvBatch(3000, {360, 780}));
+  for (const bool twoFiles : {false, true}) {
+    std::string reports[2];
+    const char* threads[] = {"1", "12"};
+    for (int t = 0; t < 2; ++t) {
+      std::vector<std::string> args{
+          "compare",     "batch.csv", "-i",          "D65",
+          "-i",          "A",         "--items",     "L*,L*,dE00,a*@2,dE00",
+          "--tolerance", "dE00=0.6",  "--tolerance", "L*@1=70",
+          "--format",    "json",      "--threads",   threads[t],
+          "--output",    "out"};
+      if (twoFiles) args.insert(args.begin() + 2, "more.csv");
+      const ToolRun r = run(args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      reports[t] = tintrate::testing::readFile(path("out"));
+    }
+    EXPECT_NE(reports[0].find("\"summary\""), std::string::npos);
+    EXPECT_TRUE(reports[0] == reports[1])
+        << (twoFiles ? "two files" : "one file") << ": 12 threads differ from one";
+  }
+}
+
 // A write that fails while a large batch streams out on many threads fails the run with its
 // message, and comes before a bad cell in the next block of the input, as on one thread.
 TEST_F(BatchToolTest, AWriteThatFailsMidwayIsTheRunsError) {

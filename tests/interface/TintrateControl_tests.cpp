@@ -380,3 +380,41 @@ TEST(TintrateControlTest, DifferenceItemsMatchTheirFormulas) {
 }
 
 }  // namespace
+
+namespace {
+
+// The facade's columns at once, on several threads, leave the statistics of one block per column
+// in another set, bit for bit, and rely on nothing the host must do between calls.
+TEST(TintrateControlTest, ColumnsOfSeveralItemsGiveTheStatisticsOfTheirBlocks) {
+  TintrateControl* control = TintrateControl::getTintrateControl();
+  const int ids[] = {11101, -16003, 21101};
+  constexpr std::size_t kCount = 300;
+  std::vector<double> values(3 * kCount);
+  std::vector<int> judgements(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    values[i] = i % 37 == 0 ? kInvalidValue : std::sin(0.37 * static_cast<double>(i)) * 40.0;
+    judgements[i] = static_cast<int>(i % 3);
+  }
+  control->clearData(1);
+  control->clearData(2);
+  for (int round = 0; round < 3; ++round) {
+    control->addDataColumns(1, ids, 3, values.data(), judgements.data(), kCount, 4);
+    for (std::size_t k = 0; k < 3; ++k) {
+      control->addDataBlock(2, ids[k], values.data() + k * kCount, judgements.data() + k * kCount,
+                            kCount);
+    }
+  }
+  for (const int id : ids) {
+    double a = 0.0, b = 0.0;
+    EXPECT_EQ(control->getAverage(1, id, a), control->getAverage(2, id, b)) << id;
+    EXPECT_EQ(a, b) << id;
+    EXPECT_EQ(control->getStdDiv(1, id, a), control->getStdDiv(2, id, b)) << id;
+    EXPECT_EQ(a, b) << id;
+    control->getOKPercent(1, id, a);
+    control->getOKPercent(2, id, b);
+    EXPECT_EQ(a, b) << id;
+  }
+  control->clearData(0);
+}
+
+}  // namespace

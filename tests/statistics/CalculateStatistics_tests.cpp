@@ -438,6 +438,20 @@ TEST(CalculateStatisticsTest, Clearing) {
   }
 }
 
+// Every getter of a record's statistics, for comparing two ways of adding the same values.
+using Getter = int (CalculateStatistics::*)(const int&, const int&, double&);
+const std::pair<const char*, Getter> kGetters[] = {
+    {"max", &CalculateStatistics::getMax},
+    {"min", &CalculateStatistics::getMin},
+    {"range", &CalculateStatistics::getRange},
+    {"average", &CalculateStatistics::getAverage},
+    {"variance", &CalculateStatistics::getVariance},
+    {"standard deviation", &CalculateStatistics::getStdDiv},
+    {"NG count", &CalculateStatistics::getNGCount},
+    {"OK percent", &CalculateStatistics::getOKPercent},
+    {"non-uniformity", &CalculateStatistics::getNonUniformity},
+};
+
 // A block of values gives every statistic of the same values added one by one, bit for bit,
 // however the sequence is cut into blocks: invalid and non-finite values among them, every
 // judgement code or none, a record a getter created before, and sums beyond the double range.
@@ -469,18 +483,6 @@ TEST(CalculateStatisticsTest, BlockOfValuesGivesTheStatisticsOfSingleAdds) {
       {"running sum beyond the double range",
        {{1.7e308, 0}, {1.7e308, 0}, {1.7e308, 1}, {-1.5e308, 0}, {1.7e308, 0}},
        false},
-  };
-  using Getter = int (CalculateStatistics::*)(const int&, const int&, double&);
-  const std::pair<const char*, Getter> kGetters[] = {
-      {"max", &CalculateStatistics::getMax},
-      {"min", &CalculateStatistics::getMin},
-      {"range", &CalculateStatistics::getRange},
-      {"average", &CalculateStatistics::getAverage},
-      {"variance", &CalculateStatistics::getVariance},
-      {"standard deviation", &CalculateStatistics::getStdDiv},
-      {"NG count", &CalculateStatistics::getNGCount},
-      {"OK percent", &CalculateStatistics::getOKPercent},
-      {"non-uniformity", &CalculateStatistics::getNonUniformity},
   };
   for (const Case& c : kCases) {
     std::vector<double> values;
@@ -582,3 +584,79 @@ TEST(ValueSeriesTest, KeepsEveryValueInOrder) {
 }
 
 }  // namespace
+
+// Several items' columns at once give, on any number of threads, every statistic of one block
+// per column in turn, bit for bit: repeated ids (fed in the order given), a column with no kept
+// value (no record, so the style a caller set stays), a record a getter created before, values
+// with and without judgements, and blocks that add to records already holding values.
+TEST(CalculateStatisticsTest, ColumnsGiveTheStatisticsOfOneBlockPerColumn) {
+  const std::vector<int> ids = {11101, 11102, -16003, 11101, 11103, 21101, -16001, 11102};
+  constexpr std::size_t kCount = 500;
+  unsigned state = 777u;
+  const auto next = [&state] { return state = state * 1103515245u + 12345u; };
+  std::vector<double> values(ids.size() * kCount);
+  std::vector<int> judgements(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const unsigned pick = next() % 25;
+    values[i] = pick == 0   ? kInvalidValue
+                : pick == 1 ? std::nan("")
+                            : static_cast<double>(next() % 30000) / 113.0 - 90.0;
+    judgements[i] = static_cast<int>(next() % 4);  // pass, fail, pass keeping the percent, none
+  }
+  // Column 4 (id 11103) holds no value that counts.
+  for (std::size_t r = 0; r < kCount; ++r)
+    values[4 * kCount + r] = r % 2 ? kInvalidValue : INFINITY;
+  for (const bool judged : {true, false}) {
+    for (const unsigned threads : {0u, 1u, 3u, 16u}) {
+      SCOPED_TRACE(std::string(judged ? "judged" : "unjudged") + ", " + std::to_string(threads) +
+                   " threads");
+      CalculateStatistics columns, blocks;
+      for (CalculateStatistics* s : {&columns, &blocks}) {
+        double r = 0.0;
+        s->getMax(1, 11102, r);  // a record created by a getter
+        s->setCalculateStyle(1, false);
+      }
+      const int* judgedOrNull = judged ? judgements.data() : nullptr;
+      // Two rounds: the second adds to records that hold values.
+      for (int round = 0; round < 2; ++round) {
+        columns.addDataColumns(1, ids.data(), ids.size(), values.data(), judgedOrNull, kCount,
+                               threads);
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+          blocks.addDataBlock(1, ids[k], values.data() + k * kCount,
+                              judged ? judgements.data() + k * kCount : nullptr, kCount);
+        }
+      }
+      for (const bool sample : {true, false}) {
+        columns.setCalculateStyle(1, sample);
+        blocks.setCalculateStyle(1, sample);
+        for (const int id : ids) {
+          for (const auto& [what, getter] : kGetters) {
+            double expected = 0.0, actual = 0.0;
+            EXPECT_EQ((columns.*getter)(1, id, actual), (blocks.*getter)(1, id, expected))
+                << "id " << id << ": " << what;
+            EXPECT_EQ(actual, expected) << "id " << id << ": " << what;
+          }
+        }
+      }
+    }
+  }
+  // A column without kept values creates no record, so the style a caller set stays.
+  {
+    CalculateStatistics stats;
+    stats.addData(1, 11101, 50.0, 0);
+    stats.addData(1, 11101, 52.0, 0);
+    stats.setCalculateStyle(1, false);
+    stats.addDataColumns(1, &ids[4], 1, values.data() + 4 * kCount, nullptr, kCount, 4);
+    double variance = 0.0;
+    stats.getVariance(1, 11101, variance);
+    EXPECT_NEAR(variance, 1.0, kTolerance);  // population: 2 / 2, not 2 / 1
+  }
+  // Nothing to add, or no such set: nothing changes.
+  CalculateStatistics stats;
+  stats.addDataColumns(1, ids.data(), 0, values.data(), nullptr, kCount, 4);
+  stats.addDataColumns(11, ids.data(), ids.size(), values.data(), nullptr, kCount, 4);
+  stats.addDataColumns(1, ids.data(), ids.size(), values.data(), nullptr, 0, 4);
+  double r = 0.0;
+  EXPECT_EQ(stats.getAverage(1, 11101, r), 0);
+  EXPECT_EQ(r, kInvalidValue);
+}
