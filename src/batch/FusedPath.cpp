@@ -19,6 +19,8 @@
 //   Cal_dE1994 with the standard's L*C*h; ΔE00 by Cal_dE2000 with the sample first; FMC-2 by
 //   Cal_FMC2 and NBS by Cal_NBS (target first); each valid when its inputs are and all its
 //   outputs are finite;
+// - the colour assessments by Cal_ColorAssessment and Cal_ColorAssessmentAB where their
+//   differences are valid, each kept when all its codes are finite;
 // - the metamerism index of condition n by Cal_MI against condition 1, where both conditions
 //   have an illuminant and both specimens are usable under both;
 // - an item of a condition without an illuminant, Y of tristimulus values under the 10°
@@ -78,7 +80,9 @@ enum Place : int {
   kNbs100Place = kFmc2Place + 4,
   kNbs200Place,
   kMetamerismPlace,
-  kPlacesPerCondition,
+  kAssessmentLChPlace,                           // three codes
+  kAssessmentAbPlace = kAssessmentLChPlace + 3,  // two codes
+  kPlacesPerCondition = kAssessmentAbPlace + 2,
 };
 
 // Groups of values a condition's columns need: a space of the sample (and of the standard), the
@@ -96,6 +100,8 @@ enum Need : unsigned {
   kNeedMetamerism = 1u << 26,
   kNeedDeltaE99 = 1u << 27,
   kNeedFmc2 = 1u << 28,
+  kNeedAssessmentLCh = 1u << 29,
+  kNeedAssessmentAb = 1u << 30,
 };
 // Every condition in use computes XYZ, L*a*b*, L*C*h and their differences (the differences of
 // L*a*b* and L*C*h feed the difference items).
@@ -218,6 +224,14 @@ std::unique_ptr<FusedPath> FusedPath::build(const std::vector<engine::PlannedIte
       unsigned need = kNeedCore;
       switch (item.route) {
         case engine::Route::kSpaceComponent: {
+          // The colour assessments: codes of the difference only.
+          if (row.storeCode == kAssessmentLCh || row.storeCode == kAssessmentAb) {
+            if (item.code > 0) return nullptr;
+            const bool lch = row.storeCode == kAssessmentLCh;
+            place = (lch ? kAssessmentLChPlace : kAssessmentAbPlace) + row.component;
+            need |= lch ? kNeedAssessmentLCh : kNeedAssessmentAb;
+            break;
+          }
           const int index = spaceIndexOf(row.storeCode);
           if (index < 0) return nullptr;
           // Y reported in another unit is not computed here.
@@ -431,6 +445,21 @@ void FusedPath::conditionValues(int c, bool usable, Spaces& sample, double* valu
     const bool ok = both && bothValid(tXyz, spaces[kXyzIndex]) &&
                     m_f.Cal_FMC2(tXyz.v, spaces[kXyzIndex].v, out) != 0;
     putOutputs(values + kFmc2Place, out, 4, ok);
+  }
+  // Colour assessments, from the L*C*h of both and their difference, or from the standard's
+  // L*C*h and L*a*b* and the L*a*b* difference; each code is kept when all are finite, and the
+  // routines' status is not tested (engine/SpaceComputations.cpp).
+  if ((need & kNeedAssessmentLCh) != 0) {
+    double a[3] = {kInvalidValue, kInvalidValue, kInvalidValue};
+    if (dLCh.valid) m_f.Cal_ColorAssessment(tLCh.v, spaces[kLChIndex].v, dLCh.v, a);
+    const bool ok = std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]);
+    for (int i = 0; i < 3; ++i) values[kAssessmentLChPlace + i] = ok ? a[i] : kInvalidValue;
+  }
+  if ((need & kNeedAssessmentAb) != 0) {
+    double a[2] = {kInvalidValue, kInvalidValue};
+    if (dLab.valid && tLCh.valid) m_f.Cal_ColorAssessmentAB(tLCh.v, tLab.v, dLab.v, a);
+    const bool ok = std::isfinite(a[0]) && std::isfinite(a[1]);
+    for (int i = 0; i < 2; ++i) values[kAssessmentAbPlace + i] = ok ? a[i] : kInvalidValue;
   }
   if ((need & kNeedNbs) != 0) {
     const Space& tYxy = target[kYxyIndex];

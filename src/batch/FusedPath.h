@@ -1,10 +1,11 @@
 // The fused per-sample path of a batch comparison: for a batch whose every item is a
 // colour-space value or difference of XYZ, Yxy, L*a*b*, L*C*h, L*u*v*, L*u'v', Hunter Lab or
-// DIN99, ΔE*ab, ΔE CMC(l:c), ΔE94, ΔE00, Hunter ΔE, ΔE99, FMC-2, the NBS difference or the
-// metamerism index, a sample does not go through the engine's item loop and cache. Its spectrum (or
-// tristimulus values) goes straight to XYZ, L*a*b*, L*C*h (and the other spaces asked for) under
-// each condition and is compared with the standard's values of that condition, read from the engine
-// once when the standard is entered; the CMC terms of the standard are kept as well.
+// DIN99, the colour assessments, ΔE*ab, ΔE CMC(l:c), ΔE94, ΔE00, Hunter ΔE, ΔE99, FMC-2, the NBS
+// difference or the metamerism index, a sample does not go through the engine's item loop and
+// cache. Its spectrum (or tristimulus values) goes straight to XYZ, L*a*b*, L*C*h (and the other
+// spaces asked for) under each condition and is compared with the standard's values of that
+// condition, read from the engine once when the standard is entered; the CMC terms of the standard
+// are kept as well.
 //
 // Every value is the engine's, bit for bit: the path calls the CalculateRoutine members the
 // engine's computations call, with the same arguments, and applies the same validity rules

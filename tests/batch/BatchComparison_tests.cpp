@@ -389,13 +389,15 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int kWavelength450 = 450;  // an item the fused path leaves to the engine
 
 // X, Y, Z, Yxy, L*a*b*, C*, h, L*u*v*, L*u'v', Hunter Lab, DIN99 and their differences, ΔE*ab,
-// CMC, ΔE94 and ΔE00 with their terms, Hunter ΔE, ΔE99, FMC-2 with its outputs, NBS, and the
-// metamerism indices, under conditions 1..3; ids that name nothing among them.
+// CMC, ΔE94 and ΔE00 with their terms, Hunter ΔE, ΔE99, FMC-2 with its outputs, NBS, the colour
+// assessments and the metamerism indices, under conditions 1..3; ids that name nothing among
+// them.
 std::vector<int> fusedItemIds() {
   const int spaces[] = {1001, 1002, 1003, 1101, 1102, 1103, 1122, 1123, 1202, 1203, 1221, 1222,
                         1223, 1301, 1302, 1303, 1402, 1403, 1502, 1503, 1601, 1602, 1603};
-  const int differences[] = {6000, 6001, 6002, 6003, 6004, 6005, 6006, 6007, 6008, 6101, 6102,
-                             6103, 6151, 6152, 6153, 6201, 6202, 6203, 6251, 6252, 6253};
+  const int differences[] = {1651, 1652, 1653, 1661, 1662, 6000, 6001, 6002, 6003,
+                             6004, 6005, 6006, 6007, 6008, 6101, 6102, 6103, 6151,
+                             6152, 6153, 6201, 6202, 6203, 6251, 6252, 6253};
   std::vector<int> ids;
   for (int n = 1; n <= 3; ++n) {
     for (const int c : spaces) {
