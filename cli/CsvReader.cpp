@@ -36,9 +36,12 @@ std::string key(std::string_view heading) {
   return out;
 }
 
+// A line that is blank (as trim() counts blanks) or whose first other character is '#'.
 bool isBlankOrComment(std::string_view line) {
-  const std::string_view t = trim(line);
-  return t.empty() || t.front() == '#';
+  for (const char c : line) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return c == '#';
+  }
+  return true;
 }
 
 char delimiterOf(std::string_view header) {
@@ -83,7 +86,7 @@ class CsvParser final : public FormatParser {
 
   void parseLine(std::string_view line, int lineNumber, std::size_t ordinal, ParsedRecord& record,
                  LineFields& fields) const override {
-    if (parsePlainLine(line, lineNumber, ordinal, record, fields)) return;
+    if (m_quickRows && parsePlainLine(line, lineNumber, ordinal, record, fields)) return;
     split(line, lineNumber, fields);
     const std::vector<std::string_view>& f = fields.fields;
     record.line = lineNumber;
@@ -101,44 +104,64 @@ class CsvParser final : public FormatParser {
   }
 
  private:
-  // The common row, read without the general splitter: no quotes, no blanks around fields,
-  // every value a plain decimal (parsePlainDecimal), exactly the header's field count apart
-  // from empty fields at the end. The fields are then the ones splitDelimited gives and the
-  // values those parseNumberField gives; any other row is left to the general path (false,
-  // the record possibly half written), which also reports its errors.
+  // The common row, read in one pass without the general splitter: no quotes, no blanks
+  // around fields, every value a plain decimal (readPlainDecimal) read where the scan meets
+  // it, exactly the header's field count apart from empty fields at the end. The fields are
+  // then the ones splitDelimited gives and the values those parseNumberField gives; any other
+  // row is left to the general path (false, the record possibly half written), which also
+  // reports its errors.
   bool parsePlainLine(std::string_view line, int lineNumber, std::size_t ordinal,
                       ParsedRecord& record, LineFields& fields) const {
-    std::vector<std::string_view>& f = fields.fields;
-    f.clear();
+    // Each value's digits and its power of ten first, the divisions after the scan in one
+    // loop, where they overlap.
+    const std::size_t count = m_valueColumns.size();
+    record.values.resize(count);
+    fields.divisors.resize(count);
+    double* const values = record.values.data();
+    double* const divisors = fields.divisors.data();
     const char* p = line.data();
     const char* const end = p + line.size();
-    for (;;) {
-      const char* const start = p;
-      while (p != end && *p != m_delimiter) ++p;
-      const std::string_view field(start, static_cast<std::size_t>(p - start));
-      if (!field.empty()) {
-        const char first = field.front();
-        const char last = field.back();
-        if (first == ' ' || first == '\t' || first == '"' || last == ' ' || last == '\t' ||
-            last == '\r' || last == '\n') {
-          return false;
+    const char delimiter = m_delimiter;
+    std::string_view name;
+    for (std::size_t c = 0;; ++c) {
+      if (c == m_columns) {
+        // Past the header's fields only empty ones may follow.
+        for (; p != end; ++p) {
+          if (*p != delimiter) return false;
         }
-        if (f.size() >= m_columns) return false;  // a non-empty field past the header's
+        break;
       }
-      if (f.size() < m_columns) f.push_back(field);
-      if (p == end) break;
+      const int value = m_valueOfColumn[c];
+      if (value >= 0) {
+        int decimals = 0;
+        p = readPlainDecimalParts(p, end, values[value], decimals);
+        if (p == nullptr || (p != end && *p != delimiter)) return false;
+        divisors[value] = detail::kPowersOfTen[decimals];
+      } else {
+        const char* const start = p;
+        while (p != end && *p != delimiter) ++p;
+        if (p != start) {
+          const char first = *start;
+          const char last = p[-1];
+          if (first == ' ' || first == '\t' || first == '"' || last == ' ' || last == '\t' ||
+              last == '\r' || last == '\n') {
+            return false;
+          }
+        }
+        if (static_cast<int>(c) == m_nameColumn) {
+          name = std::string_view(start, static_cast<std::size_t>(p - start));
+        }
+      }
+      if (p == end) {
+        if (c + 1 != m_columns) return false;  // a field short
+        break;
+      }
       ++p;  // the delimiter
     }
-    if (f.size() != m_columns) return false;
-    record.values.resize(m_valueColumns.size());
-    for (std::size_t i = 0; i < m_valueColumns.size(); ++i) {
-      if (!parsePlainDecimal(f[static_cast<std::size_t>(m_valueColumns[i])], record.values[i])) {
-        return false;
-      }
-    }
+    for (std::size_t i = 0; i < count; ++i) values[i] /= divisors[i];
     record.line = lineNumber;
-    if (m_nameColumn >= 0 && !f[static_cast<std::size_t>(m_nameColumn)].empty()) {
-      record.name.assign(f[static_cast<std::size_t>(m_nameColumn)]);
+    if (!name.empty()) {
+      record.name.assign(name);
     } else {
       record.name = "row " + std::to_string(ordinal);
     }
@@ -228,10 +251,15 @@ class CsvParser final : public FormatParser {
         m_nameColumn = static_cast<int>(c);
       }
     }
-    for (const int c : m_valueColumns) {
+    m_valueOfColumn.assign(m_columns, -1);
+    for (std::size_t i = 0; i < m_valueColumns.size(); ++i) {
+      const int c = m_valueColumns[i];
+      m_valueOfColumn[static_cast<std::size_t>(c)] = static_cast<int>(i);
       m_header.columns.push_back(c + 1);
       m_header.columnNames.push_back(m_headings[static_cast<std::size_t>(c)]);
     }
+    // The quick reader takes the name only from a column that holds no value.
+    m_quickRows = m_nameColumn < 0 || m_valueOfColumn[static_cast<std::size_t>(m_nameColumn)] < 0;
   }
 
   // One specimen per column: every row is read now. `firstLine` > 0 when the row last split
@@ -328,6 +356,8 @@ class CsvParser final : public FormatParser {
   std::vector<std::string> m_headings;
   LineFields m_line;  // the reading thread's fields
   std::vector<int> m_valueColumns;
+  std::vector<int> m_valueOfColumn;  // per column: the index of its value, or -1
+  bool m_quickRows = false;          // rows may go through parsePlainLine
   int m_nameColumn = -1;
   int m_headerLine = 0;
   LineCount m_rows;

@@ -3,6 +3,8 @@
 // std::to_chars give, bit for bit, and declines (returns false) outside its range.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +26,43 @@ inline constexpr double kPowersOfTen[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6
 // away the fraction in the default rounding mode (nearbyint without the library call).
 inline double nearestInteger(double y) {
   return y >= 0.0 ? (y + kLargestScaled) - kLargestScaled : (y - kLargestScaled) + kLargestScaled;
+}
+
+// 10^k as integers, k = 0 .. 19.
+inline constexpr std::uint64_t kIntegerPowersOfTen[] = {
+    1u,
+    10u,
+    100u,
+    1000u,
+    10000u,
+    100000u,
+    1000000u,
+    10000000u,
+    100000000u,
+    1000000000u,
+    10000000000u,
+    100000000000u,
+    1000000000000u,
+    10000000000000u,
+    100000000000000u,
+    1000000000000000u,
+    10000000000000000u,
+    100000000000000000u,
+    1000000000000000000u,
+    10000000000000000000u};
+
+// "00", "01" ... "99": two digits at a time.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The number of decimal digits of u (0 for 0): floor(log10(2^b)) from the bit width b, which
+// is the digit count or one short of it, then one comparison.
+inline int decimalDigits(std::uint64_t u) {
+  const int bits = std::bit_width(u | 1u);
+  const int guess = (bits * 1233) >> 12;  // 1233 / 4096 is log10(2) closely enough up to b = 64
+  return guess + (u >= kIntegerPowersOfTen[guess] ? 1 : 0);
 }
 
 }  // namespace detail
@@ -52,23 +91,35 @@ inline char* writeScaledFixed(char* out, double value, int decimals) {
     if (half == -0.5 && e < 0.0) n -= 1.0;
   }
   auto digits = static_cast<std::uint64_t>(std::fabs(n));
-  // Written backwards to the middle of a buffer of twice the room, then copied as a whole
-  // room's width (a copy of fixed size needs no library call); only the text's length counts.
-  char text[2 * kScaledFixedRoom] = {};
-  char* const last = text + kScaledFixedRoom;
-  char* p = last;
-  for (int d = 0; d < decimals; ++d) {
+  // The length is known first, so the digits go straight to their places, two at a time from
+  // the last; at least one digit stands before the point.
+  const int whole = std::max(detail::decimalDigits(digits) - decimals, 1);
+  const bool negative = n < 0.0;  // a value rounding to zero has no sign
+  char* const stop = out + (negative ? 1 : 0) + whole + (decimals > 0 ? decimals + 1 : 0);
+  char* p = stop;
+  int d = decimals;
+  for (; d >= 2; d -= 2) {
+    p -= 2;
+    std::memcpy(p, detail::kDigitPairs + 2 * (digits % 100), 2);
+    digits /= 100;
+  }
+  if (d == 1) {
     *--p = static_cast<char>('0' + digits % 10);
     digits /= 10;
   }
   if (decimals > 0) *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-  } while (digits != 0);
-  if (n < 0.0) *--p = '-';  // a value rounding to zero has no sign
-  std::memcpy(out, p, kScaledFixedRoom);
-  return out + (last - p);
+  for (; digits >= 100; digits /= 100) {
+    p -= 2;
+    std::memcpy(p, detail::kDigitPairs + 2 * (digits % 100), 2);
+  }
+  if (digits >= 10) {
+    p -= 2;
+    std::memcpy(p, detail::kDigitPairs + 2 * digits, 2);
+  } else {
+    *--p = static_cast<char>('0' + digits);
+  }
+  if (negative) *--p = '-';
+  return stop;
 }
 
 // writeScaledFixed appended to a string; false (nothing appended) where it declines.
@@ -80,34 +131,129 @@ inline bool appendScaledFixed(std::string& out, double value, int decimals) {
   return true;
 }
 
+namespace detail {
+
+// Eight characters at p as an integer, the first in the lowest byte.
+inline std::uint64_t loadEight(const char* p) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// The digits of eight characters (first in the lowest byte) as 0 .. 9 per byte, other bytes
+// as 10 or more: '0' .. '9' are 0x30 .. 0x39.
+inline std::uint64_t digitBytes(std::uint64_t w) { return w ^ 0x3030303030303030u; }
+
+// How many of the eight bytes of digitBytes() at the start are digits (0 .. 8): the high bit
+// of each byte of 10 or more is set, without carries between bytes ((t & 0x7F) + 0x76 stays
+// below 0x100), and the lowest set one ends the run.
+inline int leadingDigits(std::uint64_t t) {
+  const std::uint64_t high =
+      (((t & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | t) & 0x8080808080808080u;
+  return high == 0 ? 8 : std::countr_zero(high) / 8;
+}
+
+// The value of the first k (1 .. 8) digits of digitBytes(): shifted so that they end in the
+// highest byte, with zeros before them, then combined in pairs, fours and eights by three
+// multiplications (D. Lemire, "Parsing series of integers with SIMD", and its eight-digit
+// SWAR form).
+inline std::uint64_t digitsValue(std::uint64_t t, int k) {
+  std::uint64_t v = t << (8 * (8 - k));
+  v = v * 10 + (v >> 8);  // pairs: 10 d0 + d1 in every other byte
+  v = (((v & 0x000000FF000000FFu) * (100 + (std::uint64_t{1000000} << 32))) +
+       (((v >> 16) & 0x000000FF000000FFu) * (1 + (std::uint64_t{10000} << 32)))) >>
+      32;
+  return v & 0xFFFFFFFFu;
+}
+
+}  // namespace detail
+
 // Clinger's fast path (W. D. Clinger, "How to read floating point numbers accurately", PLDI
 // 1990): with at most 15 significant digits the digits form an integer m < 2^53 and, with
 // k <= 22 decimals, 10^k is a double too; both exact, the quotient m / 10^k is IEEE 754's
 // correctly rounded division, i.e. the double nearest to the decimal, which std::from_chars
-// returns as well. Accepts an optional '-', at most 15 significant digits, and an optional '.'
-// with digits on both sides; false (value untouched) for any other text.
-inline bool parsePlainDecimal(std::string_view text, double& value) {
+// returns as well (a sign changes nothing: rounding to nearest is symmetric, so -m / 10^k is
+// -(m / 10^k), and -0 stays -0).
+//
+// readPlainDecimalParts reads an optional '-', digits, and an optional '.' with digits after
+// it, from `first` up to the first character that cannot continue the number (or `last`):
+// `mantissa` gets ±m (exact) and `decimals` gets k, and the value is mantissa / 10^k. It
+// returns where it stopped, or nullptr (outputs untouched) when the text there is not such a
+// number of at most 15 digits; the caller decides what may follow the number. Where 16
+// characters or more remain, runs of up to seven digits before and after the point are found
+// and converted eight characters at a time (the same m and k); longer runs and the end of the
+// text are read a character at a time.
+inline const char* readPlainDecimalParts(const char* first, const char* last, double& mantissa,
+                                         int& decimals) {
   constexpr int kMaxDigits = 15;
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const bool negative = p != end && *p == '-';
+  constexpr std::ptrdiff_t kWideRoom = 16;  // a run of 7, the point and 8 more characters
+  const char* p = first;
+  const bool negative = p != last && *p == '-';
   if (negative) ++p;
   std::uint64_t m = 0;
-  int digits = 0;
-  int decimals = 0;
-  const char* const first = p;
-  for (; p != end && *p >= '0' && *p <= '9'; ++p, ++digits) m = 10 * m + (*p - '0');
-  if (p == first) return false;
-  if (p != end) {
-    if (*p != '.') return false;
-    const char* const point = ++p;
-    for (; p != end && *p >= '0' && *p <= '9'; ++p, ++digits) m = 10 * m + (*p - '0');
-    decimals = static_cast<int>(p - point);
-    if (p != end || decimals == 0) return false;
+  int k = 0;
+  bool read = false;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (last - p >= kWideRoom) {
+      const std::uint64_t whole = detail::digitBytes(detail::loadEight(p));
+      const int w = detail::leadingDigits(whole);
+      if (w == 0) return nullptr;
+      if (w < 8) {
+        const char* q = p + w;
+        m = detail::digitsValue(whole, w);
+        if (*q != '.') {
+          read = true;
+        } else {
+          const std::uint64_t fraction = detail::digitBytes(detail::loadEight(q + 1));
+          const int f = detail::leadingDigits(fraction);
+          if (f == 0) return nullptr;
+          if (f < 8) {
+            m = m * detail::kIntegerPowersOfTen[f] + detail::digitsValue(fraction, f);
+            k = f;
+            q += 1 + f;
+            read = true;
+          }
+        }
+        if (read) p = q;  // at most 14 digits
+      }
+    }
   }
-  if (digits > kMaxDigits) return false;
-  const double magnitude = static_cast<double>(m) / detail::kPowersOfTen[decimals];
-  value = negative ? -magnitude : magnitude;
+  if (!read) {
+    m = 0;
+    const char* const digits = p;
+    for (; p != last && static_cast<unsigned char>(*p - '0') < 10; ++p) m = 10 * m + (*p - '0');
+    if (p == digits) return nullptr;
+    if (p != last && *p == '.') {
+      const char* const point = ++p;
+      for (; p != last && static_cast<unsigned char>(*p - '0') < 10; ++p) m = 10 * m + (*p - '0');
+      k = static_cast<int>(p - point);
+      if (k == 0) return nullptr;
+    }
+    if (p - digits - (k > 0 ? 1 : 0) > kMaxDigits) return nullptr;
+  }
+  const auto magnitude = static_cast<double>(static_cast<std::int64_t>(m));  // m < 10^15
+  mantissa = negative ? -magnitude : magnitude;
+  decimals = k;
+  return p;
+}
+
+// The number readPlainDecimalParts reads, as a double; nullptr (value untouched) likewise.
+inline const char* readPlainDecimal(const char* first, const char* last, double& value) {
+  double mantissa = 0.0;
+  int decimals = 0;
+  const char* const end = readPlainDecimalParts(first, last, mantissa, decimals);
+  if (end != nullptr) value = mantissa / detail::kPowersOfTen[decimals];
+  return end;
+}
+
+// A whole text as readPlainDecimal reads it: an optional '-', at most 15 significant digits,
+// and an optional '.' with digits on both sides; false (value untouched) for any other text.
+inline bool parsePlainDecimal(std::string_view text, double& value) {
+  const char* const last = text.data() + text.size();
+  double read = 0.0;
+  const char* const end = readPlainDecimal(text.data(), last, read);
+  if (end == nullptr || end != last) return false;
+  value = read;
   return true;
 }
 

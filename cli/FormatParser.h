@@ -46,6 +46,7 @@ struct alignas(64) LineCount {
 struct LineFields {
   std::vector<std::string_view> fields;
   std::string scratch;
+  std::vector<double> divisors;  // the quick CSV row reader's powers of ten, one per value
 };
 
 class FormatParser {

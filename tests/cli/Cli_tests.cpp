@@ -1037,6 +1037,9 @@ TEST_F(CliTest, UserIlluminantThatCannotBeSavedIsReported) {
 // The short-decimal reader accepts exactly the plain decimals of up to 15 significant digits and
 // gives std::from_chars's double, bit for bit, on a spread of random ones (every digit count and
 // point position, both signs, zeros) and on the published hard cases near a rounding boundary.
+// Each text is read alone and as the start of a longer row, followed by a delimiter and more
+// digits, where the reader takes eight characters at a time: it must stop at the delimiter
+// with the same double, and decline the same texts (or stop before their end).
 TEST(NumbersTest, PlainDecimalsReadAsFromCharsReadsThem) {
   struct Case {
     const char* text;
@@ -1045,22 +1048,32 @@ TEST(NumbersTest, PlainDecimalsReadAsFromCharsReadsThem) {
   const Case kCases[] = {
       {"12.5", true}, {"-0", true}, {"0.1", true}, {"65", true}, {"-31.2959", true},
       {"999999999999999", true}, {"0.30000000000000", true}, {"8.98846567431158", true},
+      {"1234567", true}, {"12345678", true}, {"-1234567.1234567", true}, {"1.12345678", true},
+      {"12345678.1234567", true}, {"0000000.00000001", true}, {"-0.0000000", true},
       {"1000000000000000", false}, {"1e5", false}, {"+1", false}, {"1.", false}, {".5", false},
       {"", false}, {"-", false}, {"1.2.3", false}, {" 1", false}, {"1 ", false}, {"0x1", false},
-      {"nan", false}, {"2.2250738585072014", false}, {"1,5", false},
+      {"nan", false}, {"2.2250738585072014", false}, {"1,5", false}, {"1234567.123456789", false},
+      {"-12345678.12345678", false}, {"1234567.", false}, {"-.5", false}, {"1:5", false},
+      {"1/5", false},
   };
   const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-  for (const Case& c : kCases) {
+  // `text` read alone and at the start of a row; false when either disagrees with `plain`.
+  const auto check = [&same](const std::string& text, bool plain) {
     double value = -7.0;
-    EXPECT_EQ(tintrate::cli::parsePlainDecimal(c.text, value), c.plain) << c.text;
-    if (!c.plain) {
-      EXPECT_EQ(value, -7.0) << c.text;
-      continue;
+    if (tintrate::cli::parsePlainDecimal(text, value) != plain) return false;
+    double expected = -7.0;
+    if (plain) std::from_chars(text.data(), text.data() + text.size(), expected);
+    if (!same(value, expected)) return false;
+    for (const char* rest : {",9876543210987654", "\t0.000000000000000", ";"}) {
+      const std::string row = text + rest;
+      double inRow = -7.0;
+      const char* end = tintrate::cli::readPlainDecimal(row.data(), row.data() + row.size(), inRow);
+      const bool whole = end == row.data() + text.size();
+      if (whole != plain || (plain && !same(inRow, expected))) return false;
     }
-    double expected = 0.0;
-    std::from_chars(c.text, c.text + std::strlen(c.text), expected);
-    EXPECT_TRUE(same(value, expected)) << c.text;
-  }
+    return true;
+  };
+  for (const Case& c : kCases) EXPECT_TRUE(check(c.text, c.plain)) << c.text;
   unsigned state = 2024u;
   const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
   int accepted = 0;
@@ -1071,13 +1084,9 @@ TEST(NumbersTest, PlainDecimalsReadAsFromCharsReadsThem) {
     for (unsigned d = 0; d < whole; ++d) text += static_cast<char>('0' + next() % 10);
     if (decimals > 0) text += '.';
     for (unsigned d = 0; d < decimals; ++d) text += static_cast<char>('0' + next() % 10);
-    double value = 0.0, expected = 0.0;
-    const bool plain = tintrate::cli::parsePlainDecimal(text, value);
-    ASSERT_EQ(plain, whole + decimals <= 15) << text;
-    if (!plain) continue;
-    ++accepted;
-    std::from_chars(text.data(), text.data() + text.size(), expected);
-    ASSERT_TRUE(same(value, expected)) << text;
+    const bool plain = whole + decimals <= 15;
+    ASSERT_TRUE(check(text, plain)) << text;
+    if (plain) ++accepted;
   }
   EXPECT_GT(accepted, 50000);
 }
@@ -1085,7 +1094,8 @@ TEST(NumbersTest, PlainDecimalsReadAsFromCharsReadsThem) {
 // Fixed notation is std::to_chars's correctly rounded text ("-0.00" written "0.00"), byte for
 // byte, for every number of decimals: random magnitudes from 1e-20 to 1e20, exact ties (k + 1/2
 // units of the last place, which go to the even digit), values a hair either side of a tie,
-// and the ends of the fast range.
+// the ends of the fast range, and powers of ten, runs of nines and their neighbours, where
+// rounding carries into a new digit and the text's length changes.
 TEST(NumbersTest, FixedNotationIsTheCorrectlyRoundedText) {
   const auto reference = [](double value, int decimals) {
     char buffer[400];
@@ -1098,6 +1108,15 @@ TEST(NumbersTest, FixedNotationIsTheCorrectlyRoundedText) {
   std::vector<double> values = {0.0,    -0.0,   0.5,    1.5,     2.5,     -2.5,   0.125,
                                 0.375,  -0.625, 0.005,  0.015,   1.005,   1e-300, -1e-300,
                                 4503599627370495.0, 4503599627370497.0, 9.5e15, 1e300, -1e22};
+  for (int k = -18; k <= 17; ++k) {
+    const double power = std::pow(10.0, k);
+    for (const double v : {power, 0.95 * power, 0.995 * power, 0.9999999 * power}) {
+      for (const double w : {v, std::nextafter(v, 0.0), std::nextafter(v, 1e300)}) {
+        values.push_back(w);
+        values.push_back(-w);
+      }
+    }
+  }
   unsigned state = 77u;
   const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
   for (int n = 0; n < 100000; ++n) {

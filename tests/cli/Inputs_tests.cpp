@@ -483,14 +483,17 @@ std::string readByLines(const std::string& name, const std::string& content, Rea
 
 // Rows of X, Y, Z in every form a CSV row may take: plain rows read by the quick row reader
 // sit beside rows it must leave to the general splitter (quotes, blanks, CR, number forms
-// beyond plain decimals, empty fields at the end), and rows that are errors.
+// beyond plain decimals, empty fields at the end), and rows that are errors. Columns in
+// another order than X, Y, Z, and columns holding no value before, between and after the
+// values, show that each value lands in its place while the row is scanned once.
 TEST(SpecimenReader, CsvRowsOfEveryFormReadTheirFieldsAndValues) {
   struct Case {
     const char* what;
-    std::string rows;  // after the header "name,X,Y,Z" (with the case's delimiter)
+    std::string rows;  // after the header (with the case's delimiter)
     std::vector<std::string> names;
     std::vector<std::vector<double>> values;
     const char* error;  // "" when the rows read
+    const char* header = "name,X,Y,Z";
   };
   const Case kCases[] = {
       {"plain", "a,1,2.5,-3\n", {"a"}, {{1, 2.5, -3}}, ""},
@@ -512,12 +515,26 @@ TEST(SpecimenReader, CsvRowsOfEveryFormReadTheirFieldsAndValues) {
        "t.csv:2: expected 4 fields (as in the header at line 1), found 3"},
       {"a quote not closed", "\"a,1,2,3\n", {}, {}, "t.csv:2: a quoted field is not closed"},
       {"an empty value", "a,1,,3\n", {}, {}, "t.csv:2: column 3 (Y): the value is missing"},
+      {"columns in another order, one holding no value", "3,a,2,note,1\n-6.25,b,5,,4\n",
+       {"a", "b"}, {{1, 2, 3}, {4, 5, -6.25}}, "", "Z,name,Y,extra,X"},
+      {"the name after the values", "1,2,3,a\n4,5,6,\n", {"a", "row 2"}, {{1, 2, 3}, {4, 5, 6}},
+       "", "X,Y,Z,name"},
+      {"blanks in a column holding no value", "a, n ,1,2,3\nb,\"q\",4,5,6\n", {"a", "b"},
+       {{1, 2, 3}, {4, 5, 6}}, "", "name,note,X,Y,Z"},
+      {"digits beyond the quick reader's 15", "a,1234567890.123456,0.0000000000000001,3\n",
+       {"a"}, {{1234567890.123456, 0.0000000000000001, 3}}, ""},
+      {"a number running into other text", "a,1.5x,2,3\n", {}, {},
+       "t.csv:2: column 2 (X): \"1.5x\" is not a number"},
+      {"a sign without digits", "a,1,-,3\n", {}, {}, "t.csv:2: column 3 (Y): \"-\" is not a number"},
+      {"two points", "a,1,2,1.2.3\n", {}, {}, "t.csv:2: column 4 (Z): \"1.2.3\" is not a number"},
+      {"a field more in a column holding no value", "3,a,2,note,1,x\n", {}, {},
+       "t.csv:2: expected 5 fields (as in the header at line 1), found 6", "Z,name,Y,extra,X"},
   };
   for (const char delimiter : {',', ';', '\t'}) {
     for (const Case& c : kCases) {
       SCOPED_TRACE(std::string(c.what) + ", delimiter " +
                    (delimiter == '\t' ? "tab" : std::string(1, delimiter)));
-      std::string content = "name,X,Y,Z\n" + c.rows;
+      std::string content = std::string(c.header) + "\n" + c.rows;
       if (delimiter != ',') {
         // The row's own delimiters change; a comma inside quotes stays a comma of the name.
         bool quoted = false;
