@@ -144,12 +144,15 @@ inline std::uint64_t loadEight(const char* p) {
 // as 10 or more: '0' .. '9' are 0x30 .. 0x39.
 inline std::uint64_t digitBytes(std::uint64_t w) { return w ^ 0x3030303030303030u; }
 
-// How many of the eight bytes of digitBytes() at the start are digits (0 .. 8): the high bit
-// of each byte of 10 or more is set, without carries between bytes ((t & 0x7F) + 0x76 stays
-// below 0x100), and the lowest set one ends the run.
+// The high bit of each byte of digitBytes() that is not a digit (10 or more), without carries
+// between bytes ((t & 0x7F) + 0x76 stays below 0x100).
+inline std::uint64_t nonDigits(std::uint64_t t) {
+  return (((t & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | t) & 0x8080808080808080u;
+}
+
+// How many of the eight bytes of digitBytes() at the start are digits (0 .. 8).
 inline int leadingDigits(std::uint64_t t) {
-  const std::uint64_t high =
-      (((t & 0x7F7F7F7F7F7F7F7Fu) + 0x7676767676767676u) | t) & 0x8080808080808080u;
+  const std::uint64_t high = nonDigits(t);
   return high == 0 ? 8 : std::countr_zero(high) / 8;
 }
 
@@ -179,10 +182,12 @@ inline std::uint64_t digitsValue(std::uint64_t t, int k) {
 // it, from `first` up to the first character that cannot continue the number (or `last`):
 // `mantissa` gets ±m (exact) and `decimals` gets k, and the value is mantissa / 10^k. It
 // returns where it stopped, or nullptr (outputs untouched) when the text there is not such a
-// number of at most 15 digits; the caller decides what may follow the number. Where 16
-// characters or more remain, runs of up to seven digits before and after the point are found
-// and converted eight characters at a time (the same m and k); longer runs and the end of the
-// text are read a character at a time.
+// number of at most 15 digits; the caller decides what may follow the number. Where eight
+// characters remain and the number ends within them, it is read from those eight at once: the
+// digits after the point are closed up over it and converted together. Where 16 remain, runs
+// of up to seven digits before and after the point are converted eight characters at a time.
+// Both give the same m and k as reading a character at a time, which longer runs and the end
+// of the text get.
 inline const char* readPlainDecimalParts(const char* first, const char* last, double& mantissa,
                                          int& decimals) {
   constexpr int kMaxDigits = 15;
@@ -194,7 +199,31 @@ inline const char* readPlainDecimalParts(const char* first, const char* last, do
   int k = 0;
   bool read = false;
   if constexpr (std::endian::native == std::endian::little) {
-    if (last - p >= kWideRoom) {
+    if (last - p >= 8) {
+      const std::uint64_t t = detail::digitBytes(detail::loadEight(p));
+      const std::uint64_t high = detail::nonDigits(t);
+      if (high != 0) {
+        const int point = std::countr_zero(high) & ~7;  // 8 × the first non-digit's index
+        if (point == 0) return nullptr;
+        constexpr std::uint64_t kPointByte = '.' ^ '0';
+        if (((t >> point) & 0xFFu) != kPointByte) {
+          m = detail::digitsValue(t, point / 8);
+          p += point / 8;
+          read = true;
+        } else if (const std::uint64_t after = high & (high - 1); after != 0) {
+          const int stop = std::countr_zero(after) & ~7;  // 8 × the index ending the decimals
+          if (stop == point + 8) return nullptr;          // a point without digits after it
+          // The digits before the point, then those after it, one byte lower.
+          const std::uint64_t joined = (t & ((std::uint64_t{1} << point) - 1)) |
+                                       ((t >> (point + 8)) << point);
+          m = detail::digitsValue(joined, stop / 8 - 1);
+          k = (stop - point) / 8 - 1;
+          p += stop / 8;
+          read = true;
+        }
+      }
+    }
+    if (!read && last - p >= kWideRoom) {
       const std::uint64_t whole = detail::digitBytes(detail::loadEight(p));
       const int w = detail::leadingDigits(whole);
       if (w == 0) return nullptr;

@@ -1064,7 +1064,7 @@ TEST(NumbersTest, PlainDecimalsReadAsFromCharsReadsThem) {
     double expected = -7.0;
     if (plain) std::from_chars(text.data(), text.data() + text.size(), expected);
     if (!same(value, expected)) return false;
-    for (const char* rest : {",9876543210987654", "\t0.000000000000000", ";"}) {
+    for (const char* rest : {",9876543210987654", "\t0.000000000000000", ";", ",12", ",1234567"}) {
       const std::string row = text + rest;
       double inRow = -7.0;
       const char* end = tintrate::cli::readPlainDecimal(row.data(), row.data() + row.size(), inRow);
