@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace tintrate::cli {
 
@@ -67,59 +68,111 @@ inline int decimalDigits(std::uint64_t u) {
 
 }  // namespace detail
 
-// The fixed notation of a value whose scaled magnitude |value| * 10^decimals is below 2^52,
-// from the integer nearest to the exact product: y = fl(value * 10^decimals) and its exact
-// error e = fma(value, 10^decimals, -y) give value * 10^decimals = y + e. With n the integer
-// nearest to y (ties to even), y - n is exact and, unless it is ±1/2, at least ulp(y) short of
-// ±1/2 while |e| <= ulp(y) / 2, so n is the integer nearest to the exact product; at ±1/2 the
-// sign of e decides, and an exact tie goes to the even neighbour, as the correctly rounded
-// decimal does. Written at out, which has room for kScaledFixedRoom characters (the text is
-// at most 20 of them); returns the end of the text, or nullptr (nothing written) otherwise;
-// decimals from 0 to 17.
-inline constexpr std::size_t kScaledFixedRoom = 24;
-inline constexpr int kMaxScaledDecimals = 17;
-static_assert(std::size(detail::kPowersOfTen) == kMaxScaledDecimals + 1);
-inline char* writeScaledFixed(char* out, double value, int decimals) {
-  const double scale = detail::kPowersOfTen[decimals];
+namespace detail {
+
+// Two digits of x < 100 as they lie in memory, the first in the lowest byte.
+inline std::uint32_t digitPair(std::uint64_t x) {
+  std::uint16_t pair = 0;
+  std::memcpy(&pair, kDigitPairs + 2 * x, 2);
+  return pair;
+}
+
+// writeScaledFixed() below, for a number of decimals given as an int or, for the common
+// counts, as a constant (std::integral_constant), which turns the divisions by 10^decimals
+// into multiplications and unrolls the digits after the point.
+template <class Decimals>
+inline char* writeScaledFixed(char* out, double value, Decimals decimals) {
+  const double scale = kPowersOfTen[decimals];
   const double y = value * scale;
-  if (!(std::fabs(y) < detail::kLargestScaled)) return nullptr;
-  double n = detail::nearestInteger(y);
+  if (!(std::fabs(y) < kLargestScaled)) return nullptr;
+  double n = nearestInteger(y);
   const double half = y - n;
   if (half == 0.5 || half == -0.5) {
     const double e = std::fma(value, scale, -y);
     if (half == 0.5 && e > 0.0) n += 1.0;
     if (half == -0.5 && e < 0.0) n -= 1.0;
   }
-  auto digits = static_cast<std::uint64_t>(std::fabs(n));
-  // The length is known first, so the digits go straight to their places, two at a time from
-  // the last; at least one digit stands before the point.
-  const int whole = std::max(detail::decimalDigits(digits) - decimals, 1);
-  const bool negative = n < 0.0;  // a value rounding to zero has no sign
-  char* const stop = out + (negative ? 1 : 0) + whole + (decimals > 0 ? decimals + 1 : 0);
-  char* p = stop;
-  int d = decimals;
-  for (; d >= 2; d -= 2) {
-    p -= 2;
-    std::memcpy(p, detail::kDigitPairs + 2 * (digits % 100), 2);
-    digits /= 100;
+  const auto digits = static_cast<std::uint64_t>(std::fabs(n));
+  const std::uint64_t unit = kIntegerPowersOfTen[decimals];
+  std::uint64_t whole = digits / unit;
+  std::uint64_t fraction = digits - whole * unit;
+  char* p = out;
+  *p = '-';
+  p += n < 0.0 ? 1 : 0;  // a value rounding to zero has no sign
+  bool written = false;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (whole < 10000) {
+      // Four digits with their leading zeros, shifted out, in one store; the characters past
+      // the text are overwritten next or lie beyond its end, in the room.
+      const int length = 1 + (whole >= 10 ? 1 : 0) + (whole >= 100 ? 1 : 0) +
+                         (whole >= 1000 ? 1 : 0);
+      const std::uint32_t four =
+          (digitPair(whole / 100) | (digitPair(whole % 100) << 16)) >> (8 * (4 - length));
+      std::memcpy(p, &four, sizeof four);
+      p += length;
+      written = true;
+    }
   }
-  if (d == 1) {
-    *--p = static_cast<char>('0' + digits % 10);
-    digits /= 10;
+  if (!written) {
+    // Two digits at a time from the last; at least one digit stands before the point.
+    const int length = std::max(decimalDigits(whole), 1);
+    char* q = p + length;
+    for (; whole >= 100; whole /= 100) {
+      q -= 2;
+      std::memcpy(q, kDigitPairs + 2 * (whole % 100), 2);
+    }
+    if (whole >= 10) {
+      std::memcpy(q - 2, kDigitPairs + 2 * whole, 2);
+    } else {
+      q[-1] = static_cast<char>('0' + whole);
+    }
+    p += length;
   }
-  if (decimals > 0) *--p = '.';
-  for (; digits >= 100; digits /= 100) {
-    p -= 2;
-    std::memcpy(p, detail::kDigitPairs + 2 * (digits % 100), 2);
+  if (decimals > 0) {
+    *p++ = '.';
+    char* q = p + decimals;
+    int d = decimals;
+    for (; d >= 2; d -= 2) {
+      q -= 2;
+      std::memcpy(q, kDigitPairs + 2 * (fraction % 100), 2);
+      fraction /= 100;
+    }
+    if (d == 1) q[-1] = static_cast<char>('0' + fraction);
+    p += decimals;
   }
-  if (digits >= 10) {
-    p -= 2;
-    std::memcpy(p, detail::kDigitPairs + 2 * digits, 2);
-  } else {
-    *--p = static_cast<char>('0' + digits);
+  return p;
+}
+
+}  // namespace detail
+
+// The fixed notation of a value whose scaled magnitude |value| * 10^decimals is below 2^52,
+// from the integer nearest to the exact product: y = fl(value * 10^decimals) and its exact
+// error e = fma(value, 10^decimals, -y) give value * 10^decimals = y + e. With n the integer
+// nearest to y (ties to even), y - n is exact and, unless it is ±1/2, at least ulp(y) short of
+// ±1/2 while |e| <= ulp(y) / 2, so n is the integer nearest to the exact product; at ±1/2 the
+// sign of e decides, and an exact tie goes to the even neighbour, as the correctly rounded
+// decimal does. The digits of n / 10^decimals and of n mod 10^decimals are then written in
+// order. Written at out, which has room for kScaledFixedRoom characters (the text is at most
+// 20 of them; characters after it may be overwritten); returns the end of the text, or
+// nullptr (nothing written) otherwise; decimals from 0 to 17.
+inline constexpr std::size_t kScaledFixedRoom = 24;
+inline constexpr int kMaxScaledDecimals = 17;
+static_assert(std::size(detail::kPowersOfTen) == kMaxScaledDecimals + 1);
+inline char* writeScaledFixed(char* out, double value, int decimals) {
+  switch (decimals) {
+    case 0:
+      return detail::writeScaledFixed(out, value, std::integral_constant<int, 0>());
+    case 1:
+      return detail::writeScaledFixed(out, value, std::integral_constant<int, 1>());
+    case 2:
+      return detail::writeScaledFixed(out, value, std::integral_constant<int, 2>());
+    case 3:
+      return detail::writeScaledFixed(out, value, std::integral_constant<int, 3>());
+    case 4:
+      return detail::writeScaledFixed(out, value, std::integral_constant<int, 4>());
+    default:
+      return detail::writeScaledFixed(out, value, decimals);
   }
-  if (negative) *--p = '-';
-  return stop;
 }
 
 // writeScaledFixed appended to a string; false (nothing appended) where it declines.
