@@ -23,10 +23,12 @@ inline constexpr double kLargestScaled = 4503599627370496.0;  // 2^52
 inline constexpr double kPowersOfTen[] = {1e0, 1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
                                           1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
 
-// The integer nearest to y, ties to even, for |y| < 2^52: adding and taking away 2^52 rounds
-// away the fraction in the default rounding mode (nearbyint without the library call).
+// The integer nearest to y, ties to even, for |y| < 2^52: adding and taking away 2^52 with the
+// sign of y rounds away the fraction in the default rounding mode (nearbyint without the
+// library call, and without a branch on the sign).
 inline double nearestInteger(double y) {
-  return y >= 0.0 ? (y + kLargestScaled) - kLargestScaled : (y - kLargestScaled) + kLargestScaled;
+  const double shift = std::copysign(kLargestScaled, y);
+  return (y + shift) - shift;
 }
 
 // 10^k as integers, k = 0 .. 19.
@@ -77,72 +79,6 @@ inline std::uint32_t digitPair(std::uint64_t x) {
   return pair;
 }
 
-// writeScaledFixed() below, for a number of decimals given as an int or, for the common
-// counts, as a constant (std::integral_constant), which turns the divisions by 10^decimals
-// into multiplications and unrolls the digits after the point.
-template <class Decimals>
-inline char* writeScaledFixed(char* out, double value, Decimals decimals) {
-  const double scale = kPowersOfTen[decimals];
-  const double y = value * scale;
-  if (!(std::fabs(y) < kLargestScaled)) return nullptr;
-  double n = nearestInteger(y);
-  const double half = y - n;
-  if (half == 0.5 || half == -0.5) {
-    const double e = std::fma(value, scale, -y);
-    if (half == 0.5 && e > 0.0) n += 1.0;
-    if (half == -0.5 && e < 0.0) n -= 1.0;
-  }
-  const auto digits = static_cast<std::uint64_t>(std::fabs(n));
-  const std::uint64_t unit = kIntegerPowersOfTen[decimals];
-  std::uint64_t whole = digits / unit;
-  std::uint64_t fraction = digits - whole * unit;
-  char* p = out;
-  *p = '-';
-  p += n < 0.0 ? 1 : 0;  // a value rounding to zero has no sign
-  bool written = false;
-  if constexpr (std::endian::native == std::endian::little) {
-    if (whole < 10000) {
-      // Four digits with their leading zeros, shifted out, in one store; the characters past
-      // the text are overwritten next or lie beyond its end, in the room.
-      const int length = 1 + (whole >= 10 ? 1 : 0) + (whole >= 100 ? 1 : 0) +
-                         (whole >= 1000 ? 1 : 0);
-      const std::uint32_t four =
-          (digitPair(whole / 100) | (digitPair(whole % 100) << 16)) >> (8 * (4 - length));
-      std::memcpy(p, &four, sizeof four);
-      p += length;
-      written = true;
-    }
-  }
-  if (!written) {
-    // Two digits at a time from the last; at least one digit stands before the point.
-    const int length = std::max(decimalDigits(whole), 1);
-    char* q = p + length;
-    for (; whole >= 100; whole /= 100) {
-      q -= 2;
-      std::memcpy(q, kDigitPairs + 2 * (whole % 100), 2);
-    }
-    if (whole >= 10) {
-      std::memcpy(q - 2, kDigitPairs + 2 * whole, 2);
-    } else {
-      q[-1] = static_cast<char>('0' + whole);
-    }
-    p += length;
-  }
-  if (decimals > 0) {
-    *p++ = '.';
-    char* q = p + decimals;
-    int d = decimals;
-    for (; d >= 2; d -= 2) {
-      q -= 2;
-      std::memcpy(q, kDigitPairs + 2 * (fraction % 100), 2);
-      fraction /= 100;
-    }
-    if (d == 1) q[-1] = static_cast<char>('0' + fraction);
-    p += decimals;
-  }
-  return p;
-}
-
 }  // namespace detail
 
 // The fixed notation of a value whose scaled magnitude |value| * 10^decimals is below 2^52,
@@ -154,24 +90,89 @@ inline char* writeScaledFixed(char* out, double value, Decimals decimals) {
 // decimal does. The digits of n / 10^decimals and of n mod 10^decimals are then written in
 // order. Written at out, which has room for kScaledFixedRoom characters (the text is at most
 // 20 of them; characters after it may be overwritten); returns the end of the text, or
-// nullptr (nothing written) otherwise; decimals from 0 to 17.
+// nullptr (nothing written) otherwise. Decimals from 0 to 17, as an int or, where a caller
+// knows them in advance, as a constant (std::integral_constant), which turns the divisions by
+// 10^decimals into multiplications and unrolls the digits after the point.
 inline constexpr std::size_t kScaledFixedRoom = 24;
 inline constexpr int kMaxScaledDecimals = 17;
 static_assert(std::size(detail::kPowersOfTen) == kMaxScaledDecimals + 1);
+template <class Decimals>
+inline char* writeScaledFixed(char* out, double value, Decimals decimals) {
+  const double scale = detail::kPowersOfTen[decimals];
+  const double y = value * scale;
+  if (!(std::fabs(y) < detail::kLargestScaled)) return nullptr;
+  double n = detail::nearestInteger(y);
+  const double half = y - n;
+  if (std::fabs(half) == 0.5) {
+    const double e = std::fma(value, scale, -y);
+    if (half == 0.5 && e > 0.0) n += 1.0;
+    if (half == -0.5 && e < 0.0) n -= 1.0;
+  }
+  const auto digits = static_cast<std::uint64_t>(static_cast<std::int64_t>(std::fabs(n)));
+  const std::uint64_t unit = detail::kIntegerPowersOfTen[decimals];
+  std::uint64_t whole = digits / unit;
+  std::uint64_t fraction = digits - whole * unit;
+  char* p = out;
+  *p = '-';
+  p += n < 0.0 ? 1 : 0;  // a value rounding to zero has no sign
+  // At least one digit stands before the point.
+  const int length = std::max(detail::decimalDigits(whole), 1);
+  bool written = false;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (whole < 10000) {
+      // Four digits with their leading zeros, shifted out, in one store; the characters past
+      // the text are overwritten next or lie beyond its end, in the room.
+      const std::uint32_t four =
+          (detail::digitPair(whole / 100) | (detail::digitPair(whole % 100) << 16)) >>
+          (8 * (4 - length));
+      std::memcpy(p, &four, sizeof four);
+      written = true;
+    }
+  }
+  if (!written) {
+    // Two digits at a time from the last.
+    char* q = p + length;
+    for (; whole >= 100; whole /= 100) {
+      q -= 2;
+      std::memcpy(q, detail::kDigitPairs + 2 * (whole % 100), 2);
+    }
+    if (whole >= 10) {
+      std::memcpy(q - 2, detail::kDigitPairs + 2 * whole, 2);
+    } else {
+      q[-1] = static_cast<char>('0' + whole);
+    }
+  }
+  p += length;
+  if (decimals > 0) {
+    *p++ = '.';
+    char* q = p + decimals;
+    int d = decimals;
+    for (; d >= 2; d -= 2) {
+      q -= 2;
+      std::memcpy(q, detail::kDigitPairs + 2 * (fraction % 100), 2);
+      fraction /= 100;
+    }
+    if (d == 1) q[-1] = static_cast<char>('0' + fraction);
+    p += decimals;
+  }
+  return p;
+}
+
+// The same for a number of decimals known only at run time: the common counts as constants.
 inline char* writeScaledFixed(char* out, double value, int decimals) {
   switch (decimals) {
     case 0:
-      return detail::writeScaledFixed(out, value, std::integral_constant<int, 0>());
+      return writeScaledFixed(out, value, std::integral_constant<int, 0>());
     case 1:
-      return detail::writeScaledFixed(out, value, std::integral_constant<int, 1>());
+      return writeScaledFixed(out, value, std::integral_constant<int, 1>());
     case 2:
-      return detail::writeScaledFixed(out, value, std::integral_constant<int, 2>());
+      return writeScaledFixed(out, value, std::integral_constant<int, 2>());
     case 3:
-      return detail::writeScaledFixed(out, value, std::integral_constant<int, 3>());
+      return writeScaledFixed(out, value, std::integral_constant<int, 3>());
     case 4:
-      return detail::writeScaledFixed(out, value, std::integral_constant<int, 4>());
+      return writeScaledFixed(out, value, std::integral_constant<int, 4>());
     default:
-      return detail::writeScaledFixed(out, value, decimals);
+      return writeScaledFixed<int>(out, value, decimals);
   }
 }
 
@@ -209,17 +210,21 @@ inline int leadingDigits(std::uint64_t t) {
   return high == 0 ? 8 : std::countr_zero(high) / 8;
 }
 
-// The value of the first k (1 .. 8) digits of digitBytes(): shifted so that they end in the
-// highest byte, with zeros before them, then combined in pairs, fours and eights by three
-// multiplications (D. Lemire, "Parsing series of integers with SIMD", and its eight-digit
-// SWAR form).
-inline std::uint64_t digitsValue(std::uint64_t t, int k) {
-  std::uint64_t v = t << (8 * (8 - k));
+// The value of eight digits 0 .. 9, one per byte, the first in the lowest: combined in pairs,
+// fours and eights by three multiplications (D. Lemire, "Parsing series of integers with
+// SIMD", and its eight-digit SWAR form).
+inline std::uint64_t eightDigitsValue(std::uint64_t v) {
   v = v * 10 + (v >> 8);  // pairs: 10 d0 + d1 in every other byte
   v = (((v & 0x000000FF000000FFu) * (100 + (std::uint64_t{1000000} << 32))) +
        (((v >> 16) & 0x000000FF000000FFu) * (1 + (std::uint64_t{10000} << 32)))) >>
       32;
   return v & 0xFFFFFFFFu;
+}
+
+// The value of the first k (1 .. 8) digits of digitBytes(): shifted so that they end in the
+// highest byte, with zeros before them.
+inline std::uint64_t digitsValue(std::uint64_t t, int k) {
+  return eightDigitsValue(t << (8 * (8 - k)));
 }
 
 }  // namespace detail
@@ -256,22 +261,24 @@ inline const char* readPlainDecimalParts(const char* first, const char* last, do
       const std::uint64_t t = detail::digitBytes(detail::loadEight(p));
       const std::uint64_t high = detail::nonDigits(t);
       if (high != 0) {
-        const int point = std::countr_zero(high) & ~7;  // 8 × the first non-digit's index
+        // Bit positions (8 × the index) of the first non-digit and of the one after it.
+        const auto point = static_cast<unsigned>(std::countr_zero(high)) & 56u;
         if (point == 0) return nullptr;
         constexpr std::uint64_t kPointByte = '.' ^ '0';
         if (((t >> point) & 0xFFu) != kPointByte) {
-          m = detail::digitsValue(t, point / 8);
-          p += point / 8;
+          m = detail::eightDigitsValue(t << (64 - point));
+          p += point >> 3;
           read = true;
         } else if (const std::uint64_t after = high & (high - 1); after != 0) {
-          const int stop = std::countr_zero(after) & ~7;  // 8 × the index ending the decimals
-          if (stop == point + 8) return nullptr;          // a point without digits after it
-          // The digits before the point, then those after it, one byte lower.
+          const auto stop = static_cast<unsigned>(std::countr_zero(after)) & 56u;
+          if (stop == point + 8) return nullptr;  // a point without digits after it
+          // The digits before the point, then those after it, one byte lower: stop / 8 - 1
+          // digits, shifted to end in the highest byte.
           const std::uint64_t joined = (t & ((std::uint64_t{1} << point) - 1)) |
                                        ((t >> (point + 8)) << point);
-          m = detail::digitsValue(joined, stop / 8 - 1);
-          k = (stop - point) / 8 - 1;
-          p += stop / 8;
+          m = detail::eightDigitsValue(joined << (72 - stop));
+          k = static_cast<int>((stop - point) >> 3) - 1;
+          p += stop >> 3;
           read = true;
         }
       }

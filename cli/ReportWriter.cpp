@@ -3,6 +3,7 @@
 #include "ReportWriter.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "DecimalText.h"
 #include "Errors.h"
@@ -148,6 +149,7 @@ class CsvWriter final : public ColumnWriter {
 
   void begin(const ReportHeader& header) override {
     m_columns = header.columns;
+    m_sameDecimals = sameDecimals();
     std::string text = "specimen,role";
     for (const ItemColumn& column : m_columns) {
       text.push_back(',');
@@ -170,12 +172,44 @@ class CsvWriter final : public ColumnWriter {
   void appendRow(const ReportRow& row, bool isStandard, std::string& text) const {
     appendCsvField(text, row.name);
     text.append(isStandard ? ",standard" : ",sample");
-    // The values go to a buffer on the stack and from there to the text in a few appends; a
-    // value the short fixed notation declines is appended by appendFixed after the buffer.
+    // A sample's columns all with the same common number of decimals (the usual report) are
+    // written with that number as a constant.
+    const auto each = [this](std::size_t i) { return m_columns[i].decimals; };
+    const auto all = [](auto decimals) { return [decimals](std::size_t) { return decimals; }; };
+    switch (isStandard ? -1 : m_sameDecimals) {
+      case 0:
+        appendValues(row, false, all(std::integral_constant<int, 0>()), text);
+        break;
+      case 1:
+        appendValues(row, false, all(std::integral_constant<int, 1>()), text);
+        break;
+      case 2:
+        appendValues(row, false, all(std::integral_constant<int, 2>()), text);
+        break;
+      case 3:
+        appendValues(row, false, all(std::integral_constant<int, 3>()), text);
+        break;
+      case 4:
+        appendValues(row, false, all(std::integral_constant<int, 4>()), text);
+        break;
+      default:
+        appendValues(row, isStandard, each, text);
+        break;
+    }
+    text.append(isStandard ? ",\n" : row.pass ? ",pass\n" : ",fail\n");
+  }
+
+  // The values of a row, column i with decimalsOf(i) places (an int, or a constant from 0 to
+  // 4). They go to a buffer on the stack and from there to the text in a few appends; a value
+  // the short fixed notation declines is appended by appendFixed after the buffer.
+  template <class DecimalsOf>
+  void appendValues(const ReportRow& row, bool isStandard, DecimalsOf decimalsOf,
+                    std::string& text) const {
     char buffer[512];
     char* const full = buffer + sizeof buffer - kScaledFixedRoom - 1;
     char* p = buffer;
-    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+    const std::size_t columns = m_columns.size();
+    for (std::size_t i = 0; i < columns; ++i) {
       if (p > full) {
         text.append(buffer, static_cast<std::size_t>(p - buffer));
         p = buffer;
@@ -183,9 +217,13 @@ class CsvWriter final : public ColumnWriter {
       *p++ = ',';
       const double v = row.values[i];
       if (v == kInvalidValue || (isStandard && m_columns[i].sampleOnly)) continue;
-      const int decimals = m_columns[i].decimals;
-      char* const end =
-          decimals >= 0 && decimals <= kMaxScaledDecimals ? writeScaledFixed(p, v, decimals) : nullptr;
+      const auto decimals = decimalsOf(i);
+      char* end = nullptr;
+      if constexpr (std::is_same_v<decltype(decimals), const int>) {
+        if (decimals >= 0 && decimals <= kMaxScaledDecimals) end = writeScaledFixed(p, v, decimals);
+      } else {
+        end = writeScaledFixed(p, v, decimals);
+      }
       if (end != nullptr) {
         p = end;
       } else {
@@ -195,8 +233,19 @@ class CsvWriter final : public ColumnWriter {
       }
     }
     text.append(buffer, static_cast<std::size_t>(p - buffer));
-    text.append(isStandard ? ",\n" : row.pass ? ",pass\n" : ",fail\n");
   }
+
+  // The number of decimals every column has when it is one from 0 to 4, otherwise -1.
+  int sameDecimals() const {
+    if (m_columns.empty()) return -1;
+    const int first = m_columns.front().decimals;
+    for (const ItemColumn& column : m_columns) {
+      if (column.decimals != first) return -1;
+    }
+    return first >= 0 && first <= 4 ? first : -1;
+  }
+
+  int m_sameDecimals = -1;
 };
 
 // ---- JSON ----------------------------------------------------------------------------------

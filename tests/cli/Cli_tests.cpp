@@ -1140,33 +1140,36 @@ TEST(NumbersTest, FixedNotationIsTheCorrectlyRoundedText) {
 
 // A CSV row is the name, the role and each column's value in fixed notation: rows longer than
 // the writer's buffer, and values the short notation declines (huge, non-finite, decimals out
-// of range) in the middle of a row, give the text of appendFixed value by value.
+// of range) in the middle of a row, give the text of appendFixed value by value. Columns with
+// decimals from -2 to 20 mixed, and every column with the same number (which the writer takes
+// as a constant from 0 to 4).
 TEST(NumbersTest, CsvRowsWriteEveryValueAsFixedNotationDoes) {
   using namespace tintrate::cli;
   const double kValues[] = {0.0,   -0.0,   12.345, -0.005, 2.5,   1e300, -1e22,
                             99.99, 1e-300, 7.0,    -123.4, 0.125, std::nan(""),
-                            HUGE_VAL, tintrate::kInvalidValue};
-  ReportHeader header;
-  std::vector<double> values;
-  for (int i = 0; i < 300; ++i) {
-    ItemColumn column;
-    column.id = i;
-    column.heading = "c" + std::to_string(i);
-    column.decimals = i % 23 - 2;  // -2 .. 20: clamped to 0 .. 17 as appendFixed does
-    header.columns.push_back(column);
-    values.push_back(kValues[i % std::size(kValues)] * (1 + i % 3));
-  }
-  std::string expected = "s,sample";
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    expected += ',';
-    if (values[i] != tintrate::kInvalidValue) {
-      appendFixed(expected, values[i], header.columns[i].decimals);
-    }
-  }
-  expected += ",fail\n";
+                            HUGE_VAL, tintrate::kInvalidValue, 12345.678, -99999.995};
   const fs::path dir = fs::temp_directory_path() / ("tintrate-csv-row-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  {
+  for (const int same : {-1, 0, 1, 2, 3, 4, 5}) {
+    SCOPED_TRACE("decimals " + (same < 0 ? std::string("mixed") : std::to_string(same)));
+    ReportHeader header;
+    std::vector<double> values;
+    for (int i = 0; i < 300; ++i) {
+      ItemColumn column;
+      column.id = i;
+      column.heading = "c" + std::to_string(i);
+      column.decimals = same >= 0 ? same : i % 23 - 2;  // -2 .. 20: clamped to 0 .. 17
+      header.columns.push_back(column);
+      values.push_back(kValues[i % std::size(kValues)] * (1 + i % 3));
+    }
+    std::string expected = "s,sample";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      expected += ',';
+      if (values[i] != tintrate::kInvalidValue) {
+        appendFixed(expected, values[i], header.columns[i].decimals);
+      }
+    }
+    expected += ",fail\n";
     const auto out = OutputFile::open((dir / "r.csv").string());
     const auto writer = makeReportWriter(Format::kCsv, *out);
     writer->begin(header);
