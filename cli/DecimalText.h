@@ -158,22 +158,31 @@ inline char* writeScaledFixed(char* out, double value, Decimals decimals) {
   return p;
 }
 
-// The same for a number of decimals known only at run time: the common counts as constants.
-inline char* writeScaledFixed(char* out, double value, int decimals) {
+// f(std::integral_constant<int, d>()) for a number of decimals d from 0 to 4, the common
+// counts, and f(decimals) for any other.
+template <class F>
+inline decltype(auto) withDecimals(int decimals, F&& f) {
   switch (decimals) {
     case 0:
-      return writeScaledFixed(out, value, std::integral_constant<int, 0>());
+      return f(std::integral_constant<int, 0>());
     case 1:
-      return writeScaledFixed(out, value, std::integral_constant<int, 1>());
+      return f(std::integral_constant<int, 1>());
     case 2:
-      return writeScaledFixed(out, value, std::integral_constant<int, 2>());
+      return f(std::integral_constant<int, 2>());
     case 3:
-      return writeScaledFixed(out, value, std::integral_constant<int, 3>());
+      return f(std::integral_constant<int, 3>());
     case 4:
-      return writeScaledFixed(out, value, std::integral_constant<int, 4>());
+      return f(std::integral_constant<int, 4>());
     default:
-      return writeScaledFixed<int>(out, value, decimals);
+      return f(decimals);
   }
+}
+
+// The same for a number of decimals known only at run time: the common counts as constants.
+inline char* writeScaledFixed(char* out, double value, int decimals) {
+  return withDecimals(decimals, [&](auto count) {
+    return writeScaledFixed<decltype(count)>(out, value, count);  // the template, for an int too
+  });
 }
 
 // writeScaledFixed appended to a string; false (nothing appended) where it declines.

@@ -174,27 +174,12 @@ class CsvWriter final : public ColumnWriter {
     text.append(isStandard ? ",standard" : ",sample");
     // A sample's columns all with the same common number of decimals (the usual report) are
     // written with that number as a constant.
-    const auto each = [this](std::size_t i) { return m_columns[i].decimals; };
-    const auto all = [](auto decimals) { return [decimals](std::size_t) { return decimals; }; };
-    switch (isStandard ? -1 : m_sameDecimals) {
-      case 0:
-        appendValues(row, false, all(std::integral_constant<int, 0>()), text);
-        break;
-      case 1:
-        appendValues(row, false, all(std::integral_constant<int, 1>()), text);
-        break;
-      case 2:
-        appendValues(row, false, all(std::integral_constant<int, 2>()), text);
-        break;
-      case 3:
-        appendValues(row, false, all(std::integral_constant<int, 3>()), text);
-        break;
-      case 4:
-        appendValues(row, false, all(std::integral_constant<int, 4>()), text);
-        break;
-      default:
-        appendValues(row, isStandard, each, text);
-        break;
+    if (isStandard || m_sameDecimals < 0) {
+      appendValues(row, isStandard, [this](std::size_t i) { return m_columns[i].decimals; }, text);
+    } else {
+      withDecimals(m_sameDecimals, [&](auto decimals) {
+        appendValues(row, false, [decimals](std::size_t) { return decimals; }, text);
+      });
     }
     text.append(isStandard ? ",\n" : row.pass ? ",pass\n" : ",fail\n");
   }
