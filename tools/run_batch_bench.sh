@@ -4,7 +4,8 @@
 # measures
 #  - `tintrate compare` end to end on one thread (CSV in, CSV out, D65, A and F11, the demo's
 #    items) against its arithmetic floor (BM_BatchEndToEndFloor);
-#  - the speed-up on 2, 4, 8 ... threads up to the machine's cores;
+#  - the speed-up on 2, 4, 8 ... threads up to the machine's cores, and on all cores without
+#    the summary and with the report sent to /dev/null (the pipeline alone, informative);
 #  - the peak resident memory per sample with the summary, and with --no-summary at the full
 #    and at a quarter of the count (it should not grow);
 #  - the batch API alone (BM_BatchCompare/threads:1) against the arithmetic floor of its items
@@ -28,13 +29,17 @@ trap 'rm -rf "$work"' EXIT INT TERM
 "$build/bench/tintrate_batch_input" "$count" >"$work/batch.csv"
 "$build/bench/tintrate_batch_input" $((count / 4)) >"$work/quarter.csv"
 
-# run THREADS FILE [OPTIONS...]: prints "seconds peak-kB"
+# run THREADS FILE [OPTIONS...]: prints "seconds peak-kB". The report goes to a new file each
+# time: the previous run's report is removed before the clock starts, so that a run does not
+# also time the file system freeing the last one (about 0.1 s for 270 MB, paid in the rename).
+# REPORT=/dev/null sends the report there instead.
 run() {
   threads=$1
   file=$2
   shift 2
+  rm -f "$work/out.csv"
   /usr/bin/time -f "%e %M" -o "$work/time.txt" "$tool" compare "$file" -i D65 -i A -i F11 \
-    --format csv --output "$work/out.csv" --threads "$threads" "$@" 2>/dev/null
+    --format csv --output "${REPORT:-$work/out.csv}" --threads "$threads" "$@" 2>/dev/null
   cat "$work/time.txt"
 }
 
@@ -54,6 +59,10 @@ round=1
 while [ "$round" -le "$rounds" ]; do
   for threads in $counts; do
     echo "e2e $threads $(run "$threads" "$work/batch.csv")" >>"$work/runs.txt"
+  done
+  for threads in 1 "$cores"; do
+    echo "pipeline $threads $(REPORT=/dev/null run "$threads" "$work/batch.csv" --no-summary)" \
+      >>"$work/runs.txt"
   done
   echo "nosummary-full 1 $(run "$cores" "$work/batch.csv" --no-summary)" >>"$work/runs.txt"
   echo "nosummary-quarter 1 $(run "$cores" "$work/quarter.csv" --no-summary)" >>"$work/runs.txt"
@@ -104,6 +113,10 @@ for (kind, threads), (seconds, kb) in sorted(runs.items()):
     speedup = one[0] / seconds
     print(f"{'  speed-up on %d threads' % threads:58} {speedup:15.2f}x {'>= %.1fx' % (0.7*threads):>12}"
           f"  {status(speedup >= 0.7 * threads)}")
+if ("pipeline", 1) in runs and ("pipeline", cores) in runs:
+    pipeline = runs[("pipeline", 1)][0] / runs[("pipeline", cores)][0]
+    print(f"{'  without summary, report to /dev/null: speed-up on %d' % cores:58} {pipeline:15.2f}x"
+          f" {'':>12}  (informative)")
 per_sample = one[1] * 1024 / count
 print(f"{'peak memory with the summary (1 thread)':58} {per_sample:10.0f} B/sample {'<= 350 B':>12}"
       f"  {status(per_sample <= 350)}")
