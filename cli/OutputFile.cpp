@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <mutex>
+#include <thread>
 
 #include "Errors.h"
 #include "TextInput.h"
@@ -59,6 +62,58 @@ int writeAll(int fd, std::string_view text) {
 
 }  // namespace
 
+// Starts the write-back of a file's bytes up to the offsets queued, in order, on a thread of
+// its own, without waiting for the disk (sync_file_range with SYNC_FILE_RANGE_WRITE, Linux).
+// The destructor waits for the ranges queued and joins the thread: the file descriptor must
+// stay open until then.
+class OutputFile::WriteBehind {
+ public:
+  explicit WriteBehind(int fd) : m_fd(fd), m_thread([this] { loop(); }) {}
+  ~WriteBehind() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_stop = true;
+    }
+    m_changed.notify_one();
+    m_thread.join();
+  }
+  WriteBehind(const WriteBehind&) = delete;
+  WriteBehind& operator=(const WriteBehind&) = delete;
+
+  void queue(std::uint64_t upTo) {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      m_upTo = upTo;
+    }
+    m_changed.notify_one();
+  }
+
+ private:
+  void loop() {
+    std::uint64_t started = 0;  // bytes whose write-back was started
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+      m_changed.wait(lock, [&] { return m_stop || m_upTo > started; });
+      if (m_upTo == started) return;  // stopped, nothing left
+      const std::uint64_t upTo = m_upTo;
+      lock.unlock();
+#ifdef __linux__
+      ::sync_file_range(m_fd, static_cast<off_t>(started), static_cast<off_t>(upTo - started),
+                        SYNC_FILE_RANGE_WRITE);
+#endif
+      started = upTo;
+      lock.lock();
+    }
+  }
+
+  int m_fd;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  std::uint64_t m_upTo = 0;  // bytes queued for write-back
+  bool m_stop = false;
+  std::thread m_thread;  // last: starts once the members above exist
+};
+
 std::unique_ptr<OutputFile> OutputFile::open(const std::string& path) {
   std::unique_ptr<OutputFile> out(new OutputFile());
   out->m_buffer.reserve(kBufferSize);
@@ -108,11 +163,13 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& path) {
 }
 
 OutputFile::~OutputFile() {
+  m_writeBehind.reset();  // before the descriptor goes
   if (m_ownsFd && m_fd >= 0) ::close(m_fd);
   if (!m_committed && !m_temporary.empty()) ::unlink(m_temporary.c_str());
 }
 
 void OutputFile::fail(const std::string& what, int error) {
+  m_writeBehind.reset();  // before the descriptor goes
   if (m_ownsFd && m_fd >= 0) ::close(m_fd);
   m_fd = -1;
   if (!m_temporary.empty()) ::unlink(m_temporary.c_str());
@@ -128,10 +185,12 @@ void OutputFile::flushBuffer() {
   m_written += m_buffer.size();
   m_buffer.clear();
 #ifdef __linux__
-  // Starts the write-back without waiting for it; a disk error shows at the flush on commit.
+  // Hands the bytes written to the disk's write-back on a thread of its own, so that writing
+  // goes on while the file system prepares the write-back; a disk error shows at the flush on
+  // commit.
   if (!m_temporary.empty() && m_written - m_queued >= kWriteBehind) {
-    ::sync_file_range(m_fd, static_cast<off_t>(m_queued), static_cast<off_t>(m_written - m_queued),
-                      SYNC_FILE_RANGE_WRITE);
+    if (!m_writeBehind) m_writeBehind = std::make_unique<WriteBehind>(m_fd);
+    m_writeBehind->queue(m_written);
     m_queued = m_written;
   }
 #endif
@@ -163,6 +222,7 @@ void OutputFile::prepare() {
       fail("close", errno);
     }
   } else {
+    m_writeBehind.reset();  // the write-back queued is started before the flush waits for all
     if (::fsync(m_fd) != 0) fail("fsync", errno);
     const int fd = m_fd;
     m_fd = -1;
@@ -179,8 +239,7 @@ void OutputFile::commit() {
     if (std::rename(m_temporary.c_str(), m_destination.c_str()) != 0) fail("rename", errno);
     m_temporary.clear();
     // The rename itself reaches the disk with the folder.
-    const int folder =
-        ::open(folderOf(m_destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(folderOf(m_destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
       ::fsync(folder);
       ::close(folder);
@@ -219,9 +278,9 @@ void finishStandardOutput() {
   std::cout.clear();
   std::clearerr(stdout);
   // An earlier failed flush leaves no reliable errno behind.
-  throw OutputError(std::string("cannot write to standard output: ") +
-                    (error != 0 ? std::strerror(error)
-                                : "part of the output was lost (is the disk full?)"));
+  throw OutputError(
+      std::string("cannot write to standard output: ") +
+      (error != 0 ? std::strerror(error) : "part of the output was lost (is the disk full?)"));
 }
 
 }  // namespace tintrate::cli

@@ -39,6 +39,8 @@ class OutputFile {
   const std::string& name() const { return m_name; }
 
  private:
+  class WriteBehind;
+
   OutputFile() = default;
   void flushBuffer();
   [[noreturn]] void fail(const std::string& what, int error);
@@ -51,8 +53,9 @@ class OutputFile {
   bool m_prepared = false;
   bool m_committed = false;
   std::string m_buffer;
-  std::uint64_t m_written = 0;  // bytes written to the temporary file
-  std::uint64_t m_queued = 0;   // of those, bytes handed to the disk's write-back
+  std::uint64_t m_written = 0;                 // bytes written to the temporary file
+  std::uint64_t m_queued = 0;                  // of those, bytes handed to the disk's write-back
+  std::unique_ptr<WriteBehind> m_writeBehind;  // started at the first hand-over
 };
 
 /// Opens every destination of one run, then commits them together: every one is written and

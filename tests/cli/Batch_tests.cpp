@@ -283,6 +283,23 @@ TEST_F(BatchToolTest, AnyBatchSizeGivesTheOneThreadReportOnManyThreads) {
   }
 }
 
+// A report of tens of megabytes, whose bytes are handed to the disk's write-back as it is
+// written, is committed whole: the same bytes on many threads as on one.
+TEST_F(BatchToolTest, AReportLargerThanTheWriteBehindStepIsCommittedWhole) {
+  write("batch.csv", csvBatch(60001, {360, 780}));
+  std::string reports[2];
+  const char* threads[] = {"1", "8"};
+  for (int t = 0; t < 2; ++t) {
+    const ToolRun r = run({"compare", "batch.csv", "-i", "D65", "-i", "A", "-i", "F11", "--format",
+                           "table", "--threads", threads[t], "--output", "out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    reports[t] = tintrate::testing::readFile(path("out"));
+  }
+  ASSERT_GT(reports[0].size(), std::size_t{1} << 25) << "the fixture no longer spans two steps";
+  EXPECT_TRUE(reports[0] == reports[1]) << "8 threads differ from one";
+  EXPECT_NE(reports[0].find("samples pass"), std::string::npos) << "the summary's last line";
+}
+
 // Repeated items and tolerances on several of them (values judged, one item's statistics fed
 // twice per block) give the one-thread summary on many threads, on one file and over several.
 TEST_F(BatchToolTest, RepeatedItemsAndTolerancesGiveTheOneThreadSummaryOnManyThreads) {
