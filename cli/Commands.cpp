@@ -20,6 +20,7 @@
 #include "Specimens.h"
 #include "Svg.h"
 #include "TextInput.h"
+#include "tintrate/BatchComparison.h"
 #include "tintrate/TintrateControl.h"
 
 namespace tintrate::cli {
@@ -87,8 +88,11 @@ RunTotals report(TintrateControl& control, const Catalogue& catalogue, const Run
   OutputSet outputs;
   OutputFile* picture = options.svg.empty() ? nullptr : &outputs.add(options.svg);
   OutputFile* page = options.html.empty() ? nullptr : &outputs.add(options.html);
-  const std::unique_ptr<TextReportSink> writer =
-      makeReportWriter(format, outputs.add(options.output));
+  OutputFile& reportFile = outputs.add(options.output);
+  // One thread does it all when one is asked for.
+  reportFile.setWriteBackThread(
+      (options.threads == 0 ? BatchComparison::defaultThreadCount() : options.threads) > 1);
+  const std::unique_ptr<TextReportSink> writer = makeReportWriter(format, reportFile);
   PlotSink plots(deltaEFactors());
   HtmlSink html(deltaEFactors());
   std::vector<ReportSink*> sinks{writer.get()};

@@ -185,12 +185,17 @@ void OutputFile::flushBuffer() {
   m_written += m_buffer.size();
   m_buffer.clear();
 #ifdef __linux__
-  // Hands the bytes written to the disk's write-back on a thread of its own, so that writing
-  // goes on while the file system prepares the write-back; a disk error shows at the flush on
-  // commit.
+  // Hands the bytes written to the disk's write-back without waiting for the disk, on a thread
+  // of its own (writing goes on while the file system prepares the write-back) or, for a run
+  // on one thread, here; a disk error shows at the flush on commit.
   if (!m_temporary.empty() && m_written - m_queued >= kWriteBehind) {
-    if (!m_writeBehind) m_writeBehind = std::make_unique<WriteBehind>(m_fd);
-    m_writeBehind->queue(m_written);
+    if (!m_writeBackThread) {
+      ::sync_file_range(m_fd, static_cast<off_t>(m_queued),
+                        static_cast<off_t>(m_written - m_queued), SYNC_FILE_RANGE_WRITE);
+    } else {
+      if (!m_writeBehind) m_writeBehind = std::make_unique<WriteBehind>(m_fd);
+      m_writeBehind->queue(m_written);
+    }
     m_queued = m_written;
   }
 #endif

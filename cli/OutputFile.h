@@ -35,6 +35,9 @@ class OutputFile {
   /// prepare(), then renames the temporary file over the destination. Throws OutputError,
   /// leaving the destination as it was.
   void commit();
+  /// Whether the written bytes are handed to the disk's write-back on a thread of its own
+  /// (the default) or on the writing thread.
+  void setWriteBackThread(bool on) { m_writeBackThread = on; }
   /// The name used in messages.
   const std::string& name() const { return m_name; }
 
@@ -53,8 +56,9 @@ class OutputFile {
   bool m_prepared = false;
   bool m_committed = false;
   std::string m_buffer;
-  std::uint64_t m_written = 0;                 // bytes written to the temporary file
-  std::uint64_t m_queued = 0;                  // of those, bytes handed to the disk's write-back
+  std::uint64_t m_written = 0;  // bytes written to the temporary file
+  std::uint64_t m_queued = 0;   // of those, bytes handed to the disk's write-back
+  bool m_writeBackThread = true;
   std::unique_ptr<WriteBehind> m_writeBehind;  // started at the first hand-over
 };
 
