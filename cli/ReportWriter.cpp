@@ -36,7 +36,10 @@ void appendLeft(std::string& out, std::string_view cell, std::size_t width) {
 }
 
 void appendCsvField(std::string& out, std::string_view field) {
-  if (field.find_first_of(",\"\n\r") == std::string_view::npos) {
+  // Names are short: one pass without a library search per character.
+  bool plain = true;
+  for (const char c : field) plain = plain & (c != ',') & (c != '"') & (c != '\n') & (c != '\r');
+  if (plain) {
     out.append(field);
     return;
   }

@@ -223,6 +223,8 @@ void SpecimenReader::checkGrid() {
                                   static_cast<double>(m_wavelengths.size() - 1));
       m_pick[o] = static_cast<std::size_t>(std::lround(t));
     }
+    m_onGrid = m_wavelengths.size() == kGridPoints;
+    for (std::size_t o = 0; o < kGridPoints && m_onGrid; ++o) m_onGrid = m_pick[o] == o;
   }
   if (method != ResamplingMethod::kIdentity) {
     std::fprintf(stderr, "tintrate: note: %s: spectra at %s resampled to 10 nm by %s\n",
@@ -236,14 +238,29 @@ void SpecimenReader::convert(ParsedRecord& record, double* out, std::string& nam
                              std::vector<double>& percentValues, ParseTally& tally) const {
   const ParsedHeader& header = m_parser->header();
   if (header.data == ColourData::kSpectrum) {
-    if (record.values.size() != m_wavelengths.size()) {
+    const std::size_t n = m_wavelengths.size();
+    if (record.values.size() != n) {
       throw std::logic_error("a parser returned the wrong number of values");
     }
-    percentValues.resize(m_wavelengths.size());
+    // In percent, straight into `out` where the values are on the library's grid; the range
+    // is checked for all of them at once, the first one outside it named afterwards.
+    double* percent = out;
+    if (!m_onGrid) {
+      percentValues.resize(n);
+      percent = percentValues.data();
+    }
+    bool inRange = true;
     double largest = -HUGE_VAL;
-    for (std::size_t i = 0; i < record.values.size(); ++i) {
-      const double percent = record.values[i] * m_toPercent;
-      if (!(percent >= kLowestPercent && percent <= kHighestPercent)) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const double value = record.values[i] * m_toPercent;
+      percent[i] = value;
+      inRange = inRange & (value >= kLowestPercent) & (value <= kHighestPercent);
+      largest = std::max(largest, value);
+    }
+    if (!inRange) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const double value = percent[i];
+        if (value >= kLowestPercent && value <= kHighestPercent) continue;
         std::string hint;
         const double asPercent = record.values[i];
         if (m_options.fraction && !m_scaleStated && asPercent >= kLowestPercent &&
@@ -256,15 +273,14 @@ void SpecimenReader::convert(ParsedRecord& record, double* out, std::string& nam
         throw InputError(path(), line,
                          "column " + std::to_string(header.columns[i]) + " (" +
                              validUtf8(header.columnNames[i]) + "): reflectance " +
-                             percentText(percent) + " % is outside -5 % to 200 %" + hint);
+                             percentText(value) + " % is outside -5 % to 200 %" + hint);
       }
-      percentValues[i] = percent;
-      largest = std::max(largest, percent);
     }
-    if (!m_pick.empty()) {
-      // On the grid or decimated: the measured values, as resampleSpectrum() takes them.
+    if (!m_onGrid && !m_pick.empty()) {
+      // On part of the grid or decimated: the measured values, as resampleSpectrum() takes
+      // them.
       for (std::size_t o = 0; o < kGridPoints; ++o) out[o] = percentValues[m_pick[o]];
-    } else {
+    } else if (!m_onGrid) {
       resampleSpectrum(m_wavelengths.data(), percentValues.data(), percentValues.size(),
                        kGridFirstNm, kGridStepNm, kGridPoints, out);
     }

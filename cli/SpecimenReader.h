@@ -159,6 +159,7 @@ class SpecimenReader {
   std::vector<double> m_wavelengths;
   std::vector<double> m_percent;  // one specimen's values in percent, before resampling
   std::vector<std::size_t> m_pick;  // identity and decimation: the value each grid point takes
+  bool m_onGrid = false;            // the values are the library's grid, each in its place
   std::size_t m_specimens = 0;
   std::size_t m_fractionLooking = 0;  // specimens whose reflectance stays ≤ 1.5 %
   std::string m_firstFractionLooking;

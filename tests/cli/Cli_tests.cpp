@@ -1138,6 +1138,43 @@ TEST(NumbersTest, FixedNotationIsTheCorrectlyRoundedText) {
   }
 }
 
+// A specimen's name in a CSV row is quoted (RFC 4180) exactly when it holds a delimiter, a
+// quote or a line break, and a quote inside it is doubled.
+TEST(NumbersTest, CsvRowsQuoteTheNamesThatNeedIt) {
+  using namespace tintrate::cli;
+  struct Case {
+    std::string name;
+    std::string field;
+  };
+  const Case kCases[] = {
+      {"s1", "s1"},           {"", ""},
+      {"a b;c\td", "a b;c\td"}, {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""}, {"two\nlines", "\"two\nlines\""},
+      {"cr\rx", "\"cr\rx\""},   {"\xC3\xA9t\xC3\xA9,", "\"\xC3\xA9t\xC3\xA9,\""},
+  };
+  const fs::path dir = fs::temp_directory_path() / ("tintrate-csv-name-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  {
+    ReportHeader header;
+    ItemColumn column;
+    column.decimals = 2;
+    header.columns.push_back(column);
+    const auto out = OutputFile::open((dir / "r.csv").string());
+    const auto writer = makeReportWriter(Format::kCsv, *out);
+    writer->begin(header);
+    const std::vector<double> values = {1.0};
+    for (const Case& c : kCases) {
+      ReportRow row;
+      row.name = c.name;
+      row.values = values;
+      std::string text;
+      writer->formatSample(row, text);
+      EXPECT_EQ(text, c.field + ",sample,1.00,pass\n") << c.name;
+    }
+  }
+  fs::remove_all(dir);
+}
+
 // A CSV row is the name, the role and each column's value in fixed notation: rows longer than
 // the writer's buffer, and values the short notation declines (huge, non-finite, decimals out
 // of range) in the middle of a row, give the text of appendFixed value by value. Columns with

@@ -292,6 +292,10 @@ TEST(SpecimenReader, ScalesAreTheFilesOrTheCommandLinesNeverBoth) {
   const std::vector<Named> fluorescent = {{"bright", [](double w) { return 150.0 + w / 20.0; }}};
   const std::vector<Named> negative = {{"n", [](double w) { return w == 550 ? -6.0 : 5.0; }}};
   const std::vector<Named> huge = {{"h", [](double w) { return w == 600 ? 1e30 : 5.0; }}};
+  // Two values beyond the range on the library's own grid (read straight into place): the
+  // first is named.
+  const std::vector<Named> twice = {
+      {"g", [](double w) { return w == 500 ? 250.0 : w == 600 ? -7.0 : 5.0; }}};
   // Percent read correctly whatever the file's own statement.
   EXPECT_NEAR(readText("a.ti3", cgats(nm, one, "SPECTRAL_NORM \"1\"\n", 0.01)).values[0][20],
               smooth(560), 1e-9);
@@ -316,6 +320,8 @@ TEST(SpecimenReader, ScalesAreTheFilesOrTheCommandLinesNeverBoth) {
        "like percent: drop --fraction"},
       {"below -5 %", "n.csv", csvColumns(nm, negative), false,
        "n.csv:17: column 2 (n at 550 nm): reflectance -6.00 % is outside -5 % to 200 %"},
+      {"the first of two on the library's grid", "g.csv", csvRows(uniform(360, 10, 780), twice),
+       false, "g.csv:2: column 16 (500): reflectance 250.00 % is outside -5 % to 200 %"},
       {"1e30", "h.ti3", cgats(nm, huge), false,
        "h.ti3:8: column 22 (SPEC_600): reflectance 1e+30 % is outside -5 % to 200 %"},
       {"not finite", "i.csv", "nm,a\n400,5\n410,inf\n", false,
