@@ -60,12 +60,13 @@ inline constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The number of decimal digits of u (0 for 0): floor(log10(2^b)) from the bit width b, which
-// is the digit count or one short of it, then one comparison.
+// The number of decimal digits of u < 2^63 (0 for 0): floor(log10(2^b)) from the bit width b,
+// which is the digit count or one short of it, then one comparison, taken from the sign of a
+// difference so that it stays without a branch.
 inline int decimalDigits(std::uint64_t u) {
   const int bits = std::bit_width(u | 1u);
-  const int guess = (bits * 1233) >> 12;  // 1233 / 4096 is log10(2) closely enough up to b = 64
-  return guess + (u >= kIntegerPowersOfTen[guess] ? 1 : 0);
+  const int guess = (bits * 1233) >> 12;  // 1233 / 4096 is log10(2) closely enough up to b = 63
+  return guess + static_cast<int>((kIntegerPowersOfTen[guess] - 1 - u) >> 63);
 }
 
 }  // namespace detail
@@ -115,8 +116,8 @@ inline char* writeScaledFixed(char* out, double value, Decimals decimals) {
   char* p = out;
   *p = '-';
   p += n < 0.0 ? 1 : 0;  // a value rounding to zero has no sign
-  // At least one digit stands before the point.
-  const int length = std::max(detail::decimalDigits(whole), 1);
+  // At least one digit stands before the point: whole | 1 has the digits of whole, or one.
+  const int length = detail::decimalDigits(whole | 1u);
   bool written = false;
   if constexpr (std::endian::native == std::endian::little) {
     if (whole < 10000) {

@@ -2,6 +2,8 @@
 // with std::from_chars and nothing else. Each benchmark reads a batch of 43-point spectra
 // (360–780 nm at 10 nm, three decimals, as spectrophotometer software writes them) held in
 // memory, so disk speed does not enter; time per sample is the figure (items per second).
+// Beside them the CSV report's rows (41 values with two decimals, as the default report under
+// three illuminants has them) against std::to_chars writing the same values.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -9,6 +11,11 @@
 #include <random>
 #include <string>
 
+#include <filesystem>
+#include <vector>
+
+#include "OutputFile.h"
+#include "ReportWriter.h"
 #include "SpecimenReader.h"
 
 namespace {
@@ -84,7 +91,91 @@ void readAll(benchmark::State& state, bool cgats) {
 void BM_ReaderCsvRows(benchmark::State& state) { readAll(state, false); }
 void BM_ReaderCgats(benchmark::State& state) { readAll(state, true); }
 
+constexpr int kColumns = 41;
+
+// Report values of the magnitudes a comparison gives: L*, a*, b*, C*, h and their differences.
+const std::vector<double>& reportValues() {
+  static const std::vector<double> values = [] {
+    std::mt19937 random(2);
+    std::uniform_real_distribution<double> lightness(20.0, 95.0), axis(-60.0, 60.0),
+        hue(0.0, 360.0), difference(-3.0, 3.0);
+    std::vector<double> v;
+    for (int s = 0; s < kSamples; ++s) {
+      for (int c = 0; c < kColumns; ++c) {
+        const int kind = c % 13;
+        v.push_back(kind == 0 ? lightness(random)
+                    : kind < 4 ? axis(random)
+                    : kind == 4 ? hue(random)
+                                : difference(random));
+      }
+    }
+    return v;
+  }();
+  return values;
+}
+
+// The floor: every value written by std::to_chars with two decimals, a comma before each.
+void BM_FloorToChars(benchmark::State& state) {
+  const std::vector<double>& values = reportValues();
+  std::string text;
+  for (auto _ : state) {
+    text.clear();
+    char buffer[64];
+    for (int s = 0; s < kSamples; ++s) {
+      char* p = buffer;
+      for (int c = 0; c < kColumns; ++c) {
+        *p++ = ',';
+        p = std::to_chars(p, buffer + sizeof buffer, values[s * kColumns + c],
+                          std::chars_format::fixed, 2)
+                .ptr;
+        if (p > buffer + 32) {
+          text.append(buffer, p);
+          p = buffer;
+        }
+      }
+      text.append(buffer, p);
+      text += '\n';
+    }
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kSamples);
+}
+
+void BM_WriterCsvRows(benchmark::State& state) {
+  using namespace tintrate::cli;
+  const std::vector<double>& values = reportValues();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "tintrate-writer-bench.csv").string();
+  const auto out = OutputFile::open(path);  // never committed: removed at the end
+  const auto writer = makeReportWriter(Format::kCsv, *out);
+  ReportHeader header;
+  for (int c = 0; c < kColumns; ++c) {
+    ItemColumn column;
+    column.id = c;
+    column.heading = "c" + std::to_string(c);
+    column.decimals = 2;
+    header.columns.push_back(column);
+  }
+  writer->begin(header);
+  std::vector<std::string> names;
+  for (int s = 0; s < kSamples; ++s) names.push_back("s" + std::to_string(s + 1));
+  std::string text;
+  for (auto _ : state) {
+    text.clear();
+    for (int s = 0; s < kSamples; ++s) {
+      ReportRow row;
+      row.name = names[static_cast<std::size_t>(s)];
+      row.values = std::span<const double>(values.data() + s * kColumns, kColumns);
+      writer->formatSample(row, text);
+    }
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kSamples);
+}
+
 BENCHMARK(BM_FloorFromChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorToChars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriterCsvRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderCsvRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderCgats)->Unit(benchmark::kMillisecond);
 
