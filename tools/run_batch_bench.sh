@@ -12,7 +12,9 @@
 #    (BM_BatchFloor), per sample and condition.
 # Usage: tools/run_batch_bench.sh   (TINTRATE_BATCH_SAMPLES, default 1000000;
 #        TINTRATE_BENCH_DIR, default build-bench; TINTRATE_BUILD_JOBS, default nproc;
-#        TINTRATE_BATCH_ROUNDS, default 3: tool runs per figure, interleaved)
+#        TINTRATE_BATCH_ROUNDS, default 3: tool runs per figure, interleaved;
+#        TINTRATE_BATCH_CORE: a core the one-thread runs are pinned to, as the benchmarks are with
+#        taskset, since one unpinned thread on a shared machine varies by +-20 % and more)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TINTRATE_BENCH_DIR:-$root/build-bench}
@@ -38,7 +40,9 @@ run() {
   file=$2
   shift 2
   rm -f "$work/out.csv"
-  /usr/bin/time -f "%e %M" -o "$work/time.txt" "$tool" compare "$file" -i D65 -i A -i F11 \
+  pin=
+  [ "$threads" -eq 1 ] && [ -n "${TINTRATE_BATCH_CORE:-}" ] && pin="taskset -c $TINTRATE_BATCH_CORE"
+  /usr/bin/time -f "%e %M" -o "$work/time.txt" $pin "$tool" compare "$file" -i D65 -i A -i F11 \
     --format csv --output "${REPORT:-$work/out.csv}" --threads "$threads" "$@" 2>/dev/null
   cat "$work/time.txt"
 }
@@ -75,11 +79,11 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
   --benchmark_out_format=json >/dev/null 2>&1
 
 /usr/bin/python3 - "$work/runs.txt" "$work/bench.json" "$count" "$cores" "$rounds" \
-  "$load_before" "$load_after" <<'EOF'
+  "$load_before" "$load_after" "${TINTRATE_BATCH_CORE:-}" <<'EOF'
 import json, statistics, sys
 runs_file, bench_file = sys.argv[1], sys.argv[2]
 count, cores, rounds = int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
-load_before, load_after = sys.argv[6], sys.argv[7]
+load_before, load_after, core = sys.argv[6], sys.argv[7], sys.argv[8]
 samples = {}
 for line in open(runs_file):
     kind, threads, seconds, kb = line.split()
@@ -101,7 +105,7 @@ def status(ok):
 print(f"\n==== Batch comparison: {count} generated 43-point spectra x {conditions} illuminants "
       f"(D65, A, F11, 10 deg), the demo's 41 items, CSV in and out; nproc = {cores} ====")
 print(f"tool runs: median of {rounds} interleaved rounds; load average {load_before} before, "
-      f"{load_after} after")
+      f"{load_after} after" + (f"; one-thread runs pinned to core {core}" if core else ""))
 print(f"{'figure':58} {'measured':>16} {'target':>12}  status")
 print(f"{'end to end, 1 thread (time per sample)':58} {us:13.2f} us {'<= 5 us':>12}  {status(us <= 5)}")
 if floor_e2e:
