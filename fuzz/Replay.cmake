@@ -3,7 +3,7 @@
 # fuzz_corpus_<harness>; each program runs in a folder of its own, which is its host folder.
 set(TINTRATE_FUZZ_DIR ${PROJECT_SOURCE_DIR}/fuzz)
 set(TINTRATE_FUZZ_LIBRARY_HARNESSES facade_fuzzer user_illuminant_fuzzer customisation_fuzzer
-  routine_fuzzer)
+  routine_fuzzer batch_fuzzer)
 set(TINTRATE_FUZZ_CLI_HARNESSES cli_files_fuzzer cli_arguments_fuzzer)
 foreach(harness ${TINTRATE_FUZZ_LIBRARY_HARNESSES} ${TINTRATE_FUZZ_CLI_HARNESSES})
   if(harness IN_LIST TINTRATE_FUZZ_CLI_HARNESSES AND NOT TARGET tintrate_cli_core)

@@ -303,6 +303,89 @@ def routine_seeds():
             yield f"{kind}_member_{member:02d}", bytes([member]) + bytes([selector]) * 96
 
 
+# ---- batch settings and specimens -----------------------------------------------------------
+def batch_ids():
+    """The id table of batch_fuzzer.cpp, in its order."""
+    spaces = [1001, 1002, 1003, 1101, 1102, 1103, 1122, 1123, 1202, 1203, 1221, 1222, 1223, 1301,
+              1302, 1303, 1402, 1403, 1502, 1503, 1601, 1602, 1603]
+    differences = [1651, 1652, 1653, 1661, 1662, 6000, 6001, 6002, 6003, 6004, 6005, 6006, 6007,
+                   6008, 6101, 6102, 6103, 6151, 6152, 6153, 6201, 6202, 6203, 6251, 6252, 6253]
+    ids = []
+    for n in (1, 2, 3):
+        for c in spaces:
+            ids += [10000 * n + c, -(10000 * n + c)]
+        ids += [-(10000 * n + d) for d in differences]
+        ids.append(10000 * n + 2100)
+    return ids + [16000, 1101, 41101, 0, -12100]
+
+
+def batch_factor(f):
+    if f == 1.0:
+        return b"\x00"
+    if 0 <= f < 4 and (f * 8).is_integer():
+        return bytes([96 + int(f * 8)])
+    return b"\xff" + real(f)  # FuzzInput::single of a raw double
+
+
+def batch_settings(observer, illuminants, ids, cmc=(1.0, 1.0), e94=(1.0,) * 3, e00=(1.0,) * 3):
+    table = batch_ids()
+    out = bytes([1 if observer == 10 else 0, len(illuminants) - 1])
+    out += bytes(i - 1 for i in illuminants)
+    out += b"".join(batch_factor(f) for f in (*cmc, *e94, *e00))
+    out += bytes([len(ids) - 1])
+    for i in ids:
+        out += bytes([table.index(i)]) if i in table else b"\xff" + integer(i)
+    return out
+
+
+def smooth(level, peak, centre, width):
+    return b"\x02" + real(level) + real(peak) + bytes([centre, width - 1])
+
+
+def each(vs):
+    return b"\x01" + b"".join(real(v) for v in vs)
+
+
+def nudged(changes):
+    """The previous specimen with (index, ulps) nudges."""
+    out = b"\x04" + bytes([len(changes)])
+    for at, ulps in changes:
+        out += bytes([at, ulps + 4, 0])
+    return out
+
+
+def batch_block(tristimulus, standards):
+    """standards: a list of (standard, [samples]) specimens, each with the same sample count."""
+    out = bytes([1 if tristimulus else 0, len(standards) - 1, len(standards[0][1]) - 1])
+    for standard, samples in standards:
+        out += standard + b"".join(samples)
+    return out
+
+
+def batch_seeds():
+    demo = [11101, -16000, -16003, -16001, -26000, -36000, -16002]
+    yield "demo_spectra", batch_settings(10, [4, 1, 10], demo) + batch_block(False, [
+        (smooth(20, 55, 20, 9), [smooth(21, 54, 20, 9), nudged([(20, 3)]), smooth(5, 80, 30, 4)])])
+    every_difference = [i for i in batch_ids() if -20000 < i < -16000]
+    yield "differences_odd_factors", batch_settings(
+        2, [3], every_difference[:24], cmc=(-1.0, 0.375), e94=(0.0, 2.5, 1e-30),
+        e00=(float("nan"), 1.0, 3.0e38)) + batch_block(False, [
+            (smooth(40, -30, 5, 3), [smooth(40, -29, 5, 3), nudged([(5, -1), (6, 2)])])])
+    yield "tristimulus_equal", batch_settings(2, [4, 1], [11001, -11002, -16000, -16003, -16004,
+                                                         -16008, -11651, 12100]) + batch_block(
+        True, [(each([95.047, 100.0, 108.883]), [nudged([]), nudged([(1, 1)])])])
+    marker = 3.4028234663852886e38
+    yield "spectra_not_values", batch_settings(10, [4, 2, 16], demo + [31603, -26007]) + batch_block(
+        False, [(smooth(30, 10, 10, 8), [each([marker] + [30.0] * 42),
+                                         each([30.0] * 20 + [float("nan")] + [30.0] * 22),
+                                         each([1e300] * 43), each([-5.0] * 43)])])
+    yield "engine_item", batch_settings(10, [4], [11101, 450, -16000]) + batch_block(
+        False, [(smooth(20, 55, 20, 9), [smooth(21, 54, 20, 9)])])
+    yield "metamerism_two_standards", batch_settings(10, [4, 1, 10], [22100, 32100, -26000]) + \
+        batch_block(False, [(smooth(20, 55, 20, 9), [smooth(20, 50, 22, 7)]),
+                            (smooth(50, -40, 35, 5), [nudged([(35, 4)])])])
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "corpus")
     for harness, seeds in (("facade_fuzzer", facade_seeds()),
@@ -310,7 +393,8 @@ def main():
                            ("customisation_fuzzer", customisation_seeds()),
                            ("cli_files_fuzzer", cli_file_seeds()),
                            ("cli_arguments_fuzzer", cli_argument_seeds()),
-                           ("routine_fuzzer", routine_seeds())):
+                           ("routine_fuzzer", routine_seeds()),
+                           ("batch_fuzzer", batch_seeds())):
         folder = os.path.join(root, harness)
         os.makedirs(folder, exist_ok=True)
         for name, data in seeds:

@@ -14,7 +14,7 @@ set -eu
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-600}
 [ $# -gt 0 ] && shift
-HARNESSES=${*:-"facade_fuzzer routine_fuzzer cli_files_fuzzer cli_arguments_fuzzer user_illuminant_fuzzer customisation_fuzzer"}
+HARNESSES=${*:-"facade_fuzzer routine_fuzzer cli_files_fuzzer cli_arguments_fuzzer user_illuminant_fuzzer customisation_fuzzer batch_fuzzer"}
 PARALLEL=${PARALLEL:-4}
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 BUILD=build-fuzz

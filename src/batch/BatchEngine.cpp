@@ -3,7 +3,9 @@
 #include "batch/BatchEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "batch/FusedPath.h"
 
@@ -18,6 +20,7 @@ constexpr int kGridEnd = 780;       // nm
 constexpr int kTag = 0;             // record tag of every specimen
 constexpr int kFirstCondition = 1;  // tristimulus values are entered under condition 1
 constexpr std::size_t kMaxConditions = 3;
+constexpr double kNotWritten = std::numeric_limits<double>::quiet_NaN();
 
 // The ids the facade's tintrate(isTarget, items) passes to the dispatcher: condition ids and
 // the wavelength and spectral ids with either sign.
@@ -90,10 +93,13 @@ void BatchEngine::enter(bool target, InputKind kind, const double* values) {
 void BatchEngine::ask(bool target, double* results) {
   const int isTarget = target ? 1 : 0;
   for (std::size_t i = 0; i < m_plan.size(); ++i) {
-    double value = kUnsetValue;
+    // The engine writes every value it computes and leaves the value of an id that names
+    // nothing as it was. NaN marks "not written" (NaN is never a value either); kUnsetValue
+    // cannot: it is a value like any other when it is computed (X of tristimulus values
+    // FLT_MIN), and the facade gives it as such.
+    double value = kNotWritten;
     m_manager->calculatePlannedPair(isTarget, m_plan[i], &value, nullptr);
-    // An id that names nothing leaves the value unset: it cannot be computed.
-    results[i] = value == kUnsetValue ? kInvalidValue : value;
+    results[i] = std::isnan(value) ? kInvalidValue : value;
   }
 }
 

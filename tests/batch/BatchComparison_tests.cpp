@@ -17,6 +17,7 @@
 
 #include "batch/BatchEngine.h"
 #include "batch/BatchReference.h"
+#include "engine/Dispatcher.h"
 #include "engine/EngineTestSupport.h"
 #include "refdata/TempFolder.h"
 #include "refdata/WeightManager.h"
@@ -128,16 +129,26 @@ void configureFacade(const Configuration& setup) {
   facade().setDeltaE00(b[0], b[1], b[2], b[0], b[1], b[2]);
 }
 
-// The facade's values of `ids` for one side, as a host asks for them; an id left unset (it
-// names nothing) counts as not computable.
+// An id the facade's tintrate(isTarget, items) leaves as it is: one it does not pass on (ids
+// between -300 and 300, and from +-1000 to +-10000) or one that decodes to nothing.
+bool namesNothing(int id) {
+  const bool passedOn =
+      id > 10000 || id < -10000 || (id >= 301 && id <= 999) || (id >= -999 && id <= -301);
+  return !passedOn || tintrate::engine::planItem(id).shape == tintrate::engine::IdShape::kNothing;
+}
+
+// The facade's values of `ids` for one side, as a host asks for them; an id that names nothing
+// counts as not computable. The value of any other id is the facade's, kUnsetValue included:
+// FLT_MIN is a value like any other when it is computed (X of tristimulus values FLT_MIN).
 std::vector<double> facadeValues(bool target, const std::vector<int>& ids) {
   std::vector<ItemValue> items;
   for (const int id : ids) items.push_back({id, kUnsetValue});
   const int isTarget = target ? 1 : 0;
   facade().tintrate(isTarget, items);
   std::vector<double> out;
-  for (const ItemValue& item : items)
-    out.push_back(item.value == kUnsetValue ? kInvalidValue : item.value);
+  for (const ItemValue& item : items) {
+    out.push_back(item.value == kUnsetValue && namesNothing(item.id) ? kInvalidValue : item.value);
+  }
   return out;
 }
 
@@ -429,6 +440,14 @@ std::vector<double> withValue(std::vector<double> v, std::size_t k, double x) {
   return v;
 }
 
+// The first `columns` values of row `row` of a matrix one column wider (the engine path's
+// results, whose last column is the engine's own item).
+std::vector<double> leadingColumns(const std::vector<double>& matrix, std::size_t row,
+                                   std::size_t columns) {
+  const auto first = matrix.begin() + static_cast<std::ptrdiff_t>(row * (columns + 1));
+  return std::vector<double>(first, first + static_cast<std::ptrdiff_t>(columns));
+}
+
 // Spectra at the edges of what the engine takes: the marker of a measurement not taken, NaN and
 // infinities, the marker value inside a spectrum, readings so large that XYZ overflow or L*
 // leaves every usual range, black, negative and subnormal readings, dark colours on CIELAB's
@@ -465,7 +484,7 @@ std::vector<std::vector<double>> edgeSpectra() {
 }
 
 // Tristimulus values at the edges: ordinary, zero, negative, NaN, infinite, the marker value,
-// overflowing squares, tiny, and multiples of the white point (a* = b* = 0 exactly, above and
+// overflowing squares, tiny, FLT_MIN (the host's unset marker, here a value), and multiples of the white point (a* = b* = 0 exactly, above and
 // on the linear branch).
 std::vector<std::vector<double>> edgeTristimulus(const Configuration& setup) {
   double white[3] = {95.0, 100.0, 108.0};
@@ -485,6 +504,7 @@ std::vector<std::vector<double>> edgeTristimulus(const Configuration& setup) {
                                           {1e300, 1e300, 1e300},
                                           {1.7e308, 1.7e308, 1e300},
                                           {1e-300, 1e-300, 1e-300},
+                                          {kUnsetValue, 20.0, kUnsetValue},
                                           {60.0, 30.0, 5.0}};
   for (const double f : {1.0, 0.5, 0.001}) {
     out.push_back({white[0] * f, white[1] * f, white[2] * f});
@@ -535,10 +555,7 @@ TEST_P(FusedVsFacade, SpectraGiveTheFacadesValuesBitForBit) {
       enterSpectrum(false, spectra[s]);
       const std::vector<double> expected = facadeValues(false, ids);
       expectRow(matrix, s, expected, ids, what + " sample " + std::to_string(s));
-      const std::vector<double> engineRow(
-          reference.begin() + static_cast<std::ptrdiff_t>(s * (ids.size() + 1)),
-          reference.begin() + static_cast<std::ptrdiff_t>(s * (ids.size() + 1) + ids.size()));
-      expectRow(engineRow, 0, expected, ids, what + " engine path, sample " + std::to_string(s));
+      expectRow(leadingColumns(reference, s, ids.size()), 0, expected, ids, what + " engine path, sample " + std::to_string(s));
     }
   }
 }
@@ -568,8 +585,8 @@ TEST_P(FusedVsFacade, EachItemAloneGivesItsValueAmongAll) {
   }
 }
 
-// Tristimulus samples at the edges against an ordinary standard, the white point and a standard
-// the engine does not take.
+// Tristimulus samples at the edges against an ordinary standard, the white point, a standard
+// the engine does not take and one holding FLT_MIN, by the fused path and by the engine path.
 TEST_P(FusedVsFacade, TristimulusValuesGiveTheFacadesValuesBitForBit) {
   const UserIlluminant user;
   const tintrate::testing::TempFolder folder;
@@ -578,15 +595,21 @@ TEST_P(FusedVsFacade, TristimulusValuesGiveTheFacadesValuesBitForBit) {
   const std::vector<std::vector<double>> xyz = edgeTristimulus(setup);
   const std::vector<double> samples = joined(xyz);
   BatchComparison fused(settingsOf(setup, ids, folder.path()));
+  BatchComparison engine(settingsOf(setup, withEngineItem(ids), folder.path()));
   configureFacade(setup);
-  for (const std::size_t t : {std::size_t{0}, xyz.size() - 3, std::size_t{4}}) {
-    std::vector<double> matrix(xyz.size() * ids.size(), -1.0);
-    fused.compareTristimulus(xyz[t].data(), samples.data(), xyz.size(), matrix.data(), 2);
+  const std::size_t count = xyz.size();
+  for (const std::size_t t : {std::size_t{0}, count - 3, std::size_t{4}, std::size_t{11}}) {
+    const std::string what = "standard " + std::to_string(t);
+    std::vector<double> matrix(count * ids.size(), -1.0);
+    fused.compareTristimulus(xyz[t].data(), samples.data(), count, matrix.data(), 2);
+    std::vector<double> reference(count * (ids.size() + 1), -1.0);
+    engine.compareTristimulus(xyz[t].data(), samples.data(), count, reference.data(), 2);
     enterXyz(true, setup, xyz[t]);
-    for (std::size_t s = 0; s < xyz.size(); ++s) {
+    for (std::size_t s = 0; s < count; ++s) {
       enterXyz(false, setup, xyz[s]);
-      expectRow(matrix, s, facadeValues(false, ids), ids,
-                "standard " + std::to_string(t) + " sample " + std::to_string(s));
+      const std::vector<double> expected = facadeValues(false, ids);
+      expectRow(matrix, s, expected, ids, what + " sample " + std::to_string(s));
+      expectRow(leadingColumns(reference, s, ids.size()), 0, expected, ids, what + " engine path, sample " + std::to_string(s));
     }
   }
 }
