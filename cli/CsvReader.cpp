@@ -105,11 +105,11 @@ class CsvParser final : public FormatParser {
 
  private:
   // The common row, read in one pass without the general splitter: no quotes, no blanks
-  // around fields, every value a plain decimal (readPlainDecimal) read where the scan meets
-  // it, exactly the header's field count apart from empty fields at the end. The fields are
-  // then the ones splitDelimited gives and the values those parseNumberField gives; any other
-  // row is left to the general path (false, the record possibly half written), which also
-  // reports its errors.
+  // around fields, every value a plain decimal (readPlainDecimalParts) read where the scan
+  // meets it, exactly the header's field count apart from empty fields at the end. The fields
+  // are then the ones splitDelimited gives and the values those parseNumberField gives; any
+  // other row is left to the general path (false, the record possibly half written), which
+  // also reports its errors.
   bool parsePlainLine(std::string_view line, int lineNumber, std::size_t ordinal,
                       ParsedRecord& record, LineFields& fields) const {
     // Each value's digits and its power of ten first, the divisions after the scan in one

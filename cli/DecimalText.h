@@ -3,7 +3,6 @@
 // std::to_chars give, bit for bit, and declines (returns false) outside its range.
 #pragma once
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -68,10 +67,6 @@ inline int decimalDigits(std::uint64_t u) {
   const int guess = (bits * 1233) >> 12;  // 1233 / 4096 is log10(2) closely enough up to b = 63
   return guess + static_cast<int>((kIntegerPowersOfTen[guess] - 1 - u) >> 63);
 }
-
-}  // namespace detail
-
-namespace detail {
 
 // Two digits of x < 100 as they lie in memory, the first in the lowest byte.
 inline std::uint32_t digitPair(std::uint64_t x) {
@@ -221,8 +216,9 @@ inline int leadingDigits(std::uint64_t t) {
 }
 
 // The value of eight digits 0 .. 9, one per byte, the first in the lowest: combined in pairs,
-// fours and eights by three multiplications (D. Lemire, "Parsing series of integers with
-// SIMD", and its eight-digit SWAR form).
+// fours and eights by three multiplications, the eight-digit form within a 64-bit word of
+// D. Lemire, "Number parsing at a gigabyte per second", Software: Practice and Experience 51
+// (2021).
 inline std::uint64_t eightDigitsValue(std::uint64_t v) {
   v = v * 10 + (v >> 8);  // pairs: 10 d0 + d1 in every other byte
   v = (((v & 0x000000FF000000FFu) * (100 + (std::uint64_t{1000000} << 32))) +
