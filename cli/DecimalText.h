@@ -3,6 +3,7 @@
 // std::to_chars give, bit for bit, and declines (returns false) outside its range.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -30,34 +31,26 @@ inline double nearestInteger(double y) {
   return (y + shift) - shift;
 }
 
-// 10^k as integers, k = 0 .. 19.
-inline constexpr std::uint64_t kIntegerPowersOfTen[] = {
-    1u,
-    10u,
-    100u,
-    1000u,
-    10000u,
-    100000u,
-    1000000u,
-    10000000u,
-    100000000u,
-    1000000000u,
-    10000000000u,
-    100000000000u,
-    1000000000000u,
-    10000000000000u,
-    100000000000000u,
-    1000000000000000u,
-    10000000000000000u,
-    100000000000000000u,
-    1000000000000000000u,
-    10000000000000000000u};
+// 10^k as integers, k = 0 .. 19, computed when compiled.
+inline constexpr std::array<std::uint64_t, 20> kIntegerPowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& p : powers) {
+    p = power;
+    power *= 10;  // wraps (unsigned) after the last
+  }
+  return powers;
+}();
 
-// "00", "01" ... "99": two digits at a time.
-inline constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+// "00", "01" ... "99": two digits at a time, computed when compiled.
+inline constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
 
 // The number of decimal digits of u < 2^63 (0 for 0): floor(log10(2^b)) from the bit width b,
 // which is the digit count or one short of it, then one comparison, taken from the sign of a
@@ -71,7 +64,7 @@ inline int decimalDigits(std::uint64_t u) {
 // Two digits of x < 100 as they lie in memory, the first in the lowest byte.
 inline std::uint32_t digitPair(std::uint64_t x) {
   std::uint16_t pair = 0;
-  std::memcpy(&pair, kDigitPairs + 2 * x, 2);
+  std::memcpy(&pair, kDigitPairs.data() + 2 * x, 2);
   return pair;
 }
 
@@ -130,10 +123,10 @@ inline char* writeScaledFixed(char* out, double value, Decimals decimals) {
     char* q = p + length;
     for (; whole >= 100; whole /= 100) {
       q -= 2;
-      std::memcpy(q, detail::kDigitPairs + 2 * (whole % 100), 2);
+      std::memcpy(q, detail::kDigitPairs.data() + 2 * (whole % 100), 2);
     }
     if (whole >= 10) {
-      std::memcpy(q - 2, detail::kDigitPairs + 2 * whole, 2);
+      std::memcpy(q - 2, detail::kDigitPairs.data() + 2 * whole, 2);
     } else {
       q[-1] = static_cast<char>('0' + whole);
     }
@@ -145,7 +138,7 @@ inline char* writeScaledFixed(char* out, double value, Decimals decimals) {
     int d = decimals;
     for (; d >= 2; d -= 2) {
       q -= 2;
-      std::memcpy(q, detail::kDigitPairs + 2 * (fraction % 100), 2);
+      std::memcpy(q, detail::kDigitPairs.data() + 2 * (fraction % 100), 2);
       fraction /= 100;
     }
     if (d == 1) q[-1] = static_cast<char>('0' + fraction);
