@@ -273,8 +273,8 @@ inline const char* readPlainDecimalParts(const char* first, const char* last, do
           if (stop == point + 8) return nullptr;  // a point without digits after it
           // The digits before the point, then those after it, one byte lower: stop / 8 - 1
           // digits, shifted to end in the highest byte.
-          const std::uint64_t joined = (t & ((std::uint64_t{1} << point) - 1)) |
-                                       ((t >> (point + 8)) << point);
+          const std::uint64_t joined =
+              (t & ((std::uint64_t{1} << point) - 1)) | ((t >> (point + 8)) << point);
           m = detail::eightDigitsValue(joined << (72 - stop));
           k = static_cast<int>((stop - point) >> 3) - 1;
           p += stop >> 3;

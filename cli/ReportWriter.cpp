@@ -178,10 +178,12 @@ class CsvWriter final : public ColumnWriter {
     // A sample's columns all with the same common number of decimals (the usual report) are
     // written with that number as a constant.
     if (isStandard || m_sameDecimals < 0) {
-      appendValues(row, isStandard, [this](std::size_t i) { return m_columns[i].decimals; }, text);
+      const auto columnDecimals = [this](std::size_t i) { return m_columns[i].decimals; };
+      appendValues(row, isStandard, columnDecimals, text);
     } else {
       withDecimals(m_sameDecimals, [&](auto decimals) {
-        appendValues(row, false, [decimals](std::size_t) { return decimals; }, text);
+        const auto everyColumn = [decimals](std::size_t) { return decimals; };
+        appendValues(row, false, everyColumn, text);
       });
     }
     text.append(isStandard ? ",\n" : row.pass ? ",pass\n" : ",fail\n");

@@ -8,10 +8,9 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
-
-#include <filesystem>
 #include <vector>
 
 #include "OutputFile.h"
@@ -103,8 +102,8 @@ const std::vector<double>& reportValues() {
     for (int s = 0; s < kSamples; ++s) {
       for (int c = 0; c < kColumns; ++c) {
         const int kind = c % 13;
-        v.push_back(kind == 0 ? lightness(random)
-                    : kind < 4 ? axis(random)
+        v.push_back(kind == 0   ? lightness(random)
+                    : kind < 4  ? axis(random)
                     : kind == 4 ? hue(random)
                                 : difference(random));
       }

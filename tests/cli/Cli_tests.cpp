@@ -1046,14 +1046,40 @@ TEST(NumbersTest, PlainDecimalsReadAsFromCharsReadsThem) {
     bool plain;
   };
   const Case kCases[] = {
-      {"12.5", true}, {"-0", true}, {"0.1", true}, {"65", true}, {"-31.2959", true},
-      {"999999999999999", true}, {"0.30000000000000", true}, {"8.98846567431158", true},
-      {"1234567", true}, {"12345678", true}, {"-1234567.1234567", true}, {"1.12345678", true},
-      {"12345678.1234567", true}, {"0000000.00000001", true}, {"-0.0000000", true},
-      {"1000000000000000", false}, {"1e5", false}, {"+1", false}, {"1.", false}, {".5", false},
-      {"", false}, {"-", false}, {"1.2.3", false}, {" 1", false}, {"1 ", false}, {"0x1", false},
-      {"nan", false}, {"2.2250738585072014", false}, {"1,5", false}, {"1234567.123456789", false},
-      {"-12345678.12345678", false}, {"1234567.", false}, {"-.5", false}, {"1:5", false},
+      {"12.5", true},
+      {"-0", true},
+      {"0.1", true},
+      {"65", true},
+      {"-31.2959", true},
+      {"999999999999999", true},
+      {"0.30000000000000", true},
+      {"8.98846567431158", true},
+      {"1234567", true},
+      {"12345678", true},
+      {"-1234567.1234567", true},
+      {"1.12345678", true},
+      {"12345678.1234567", true},
+      {"0000000.00000001", true},
+      {"-0.0000000", true},
+      {"1000000000000000", false},
+      {"1e5", false},
+      {"+1", false},
+      {"1.", false},
+      {".5", false},
+      {"", false},
+      {"-", false},
+      {"1.2.3", false},
+      {" 1", false},
+      {"1 ", false},
+      {"0x1", false},
+      {"nan", false},
+      {"2.2250738585072014", false},
+      {"1,5", false},
+      {"1234567.123456789", false},
+      {"-12345678.12345678", false},
+      {"1234567.", false},
+      {"-.5", false},
+      {"1:5", false},
       {"1/5", false},
   };
   const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
@@ -1147,12 +1173,17 @@ TEST(NumbersTest, CsvRowsQuoteTheNamesThatNeedIt) {
     std::string field;
   };
   const Case kCases[] = {
-      {"s1", "s1"},           {"", ""},
-      {"a b;c\td", "a b;c\td"}, {"a,b", "\"a,b\""},
-      {"say \"hi\"", "\"say \"\"hi\"\"\""}, {"two\nlines", "\"two\nlines\""},
-      {"cr\rx", "\"cr\rx\""},   {"\xC3\xA9t\xC3\xA9,", "\"\xC3\xA9t\xC3\xA9,\""},
+      {"s1", "s1"},
+      {"", ""},
+      {"a b;c\td", "a b;c\td"},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\rx", "\"cr\rx\""},
+      {"\xC3\xA9t\xC3\xA9,", "\"\xC3\xA9t\xC3\xA9,\""},
   };
-  const fs::path dir = fs::temp_directory_path() / ("tintrate-csv-name-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("tintrate-csv-name-" + std::to_string(getpid()));
   fs::create_directories(dir);
   {
     ReportHeader header;
@@ -1182,9 +1213,10 @@ TEST(NumbersTest, CsvRowsQuoteTheNamesThatNeedIt) {
 // as a constant from 0 to 4).
 TEST(NumbersTest, CsvRowsWriteEveryValueAsFixedNotationDoes) {
   using namespace tintrate::cli;
-  const double kValues[] = {0.0,   -0.0,   12.345, -0.005, 2.5,   1e300, -1e22,
-                            99.99, 1e-300, 7.0,    -123.4, 0.125, std::nan(""),
-                            HUGE_VAL, tintrate::kInvalidValue, 12345.678, -99999.995};
+  const double kValues[] = {0.0,       -0.0,      12.345,       -0.005,   2.5,
+                            1e300,     -1e22,     99.99,        1e-300,   7.0,
+                            -123.4,    0.125,     std::nan(""), HUGE_VAL, tintrate::kInvalidValue,
+                            12345.678, -99999.995};
   const fs::path dir = fs::temp_directory_path() / ("tintrate-csv-row-" + std::to_string(getpid()));
   fs::create_directories(dir);
   for (const int same : {-1, 0, 1, 2, 3, 4, 5}) {

@@ -294,8 +294,9 @@ TEST(SpecimenReader, ScalesAreTheFilesOrTheCommandLinesNeverBoth) {
   const std::vector<Named> huge = {{"h", [](double w) { return w == 600 ? 1e30 : 5.0; }}};
   // Two values beyond the range on the library's own grid (read straight into place): the
   // first is named.
-  const std::vector<Named> twice = {
-      {"g", [](double w) { return w == 500 ? 250.0 : w == 600 ? -7.0 : 5.0; }}};
+  const std::vector<Named> twice = {{"g", [](double w) {
+                                       return w == 500 ? 250.0 : w == 600 ? -7.0 : 5.0;
+                                     }}};
   // Percent read correctly whatever the file's own statement.
   EXPECT_NEAR(readText("a.ti3", cgats(nm, one, "SPECTRAL_NORM \"1\"\n", 0.01)).values[0][20],
               smooth(560), 1e-9);
@@ -313,10 +314,12 @@ TEST(SpecimenReader, ScalesAreTheFilesOrTheCommandLinesNeverBoth) {
   };
   const Case kCases[] = {
       {"SPECTRAL_NORM 100 with --fraction", "a.ti3", cgats(nm, one, "SPECTRAL_NORM \"100\"\n"),
-       true, "a.ti3: the file states its scale (SPECTRAL_NORM \"100\" at line 2), which "
-             "--fraction contradicts: drop --fraction"},
+       true,
+       "a.ti3: the file states its scale (SPECTRAL_NORM \"100\" at line 2), which "
+       "--fraction contradicts: drop --fraction"},
       {"percent under --fraction", "a.csv", csvColumns(nm, one), true,
-       "a.csv:2: column 2 (a at 400 nm): reflectance 4250.99 % is outside -5 % to 200 %; the values look "
+       "a.csv:2: column 2 (a at 400 nm): reflectance 4250.99 % is outside -5 % to 200 %; the "
+       "values look "
        "like percent: drop --fraction"},
       {"below -5 %", "n.csv", csvColumns(nm, negative), false,
        "n.csv:17: column 2 (n at 550 nm): reflectance -6.00 % is outside -5 % to 200 %"},
@@ -508,33 +511,65 @@ TEST(SpecimenReader, CsvRowsOfEveryFormReadTheirFieldsAndValues) {
       {"quoted number", "a,\"4\",2,3\n", {"a"}, {{4, 2, 3}}, ""},
       {"blanks around fields", " a , 1,\t2 ,3\n", {"a"}, {{1, 2, 3}}, ""},
       {"CR LF line ends", "a,1,2,3\r\nb,4,5,6\r\n", {"a", "b"}, {{1, 2, 3}, {4, 5, 6}}, ""},
-      {"empty fields at the end", "a,1,2,3,,\nb,4,5,6,\n", {"a", "b"}, {{1, 2, 3}, {4, 5, 6}},
-       ""},
-      {"number forms beyond plain decimals", "a,1e1,+2,.5\nb,5.,0.1234567890123456789,-0\n",
+      {"empty fields at the end", "a,1,2,3,,\nb,4,5,6,\n", {"a", "b"}, {{1, 2, 3}, {4, 5, 6}}, ""},
+      {"number forms beyond plain decimals",
+       "a,1e1,+2,.5\nb,5.,0.1234567890123456789,-0\n",
        {"a", "b"},
        {{10, 2, 0.5}, {5, 0.1234567890123456789, -0.0}},
        ""},
       {"empty name", ",1,2,3\n", {"row 1"}, {{1, 2, 3}}, ""},
-      {"a field more", "a,1,2,3,4\n", {}, {},
+      {"a field more",
+       "a,1,2,3,4\n",
+       {},
+       {},
        "t.csv:2: expected 4 fields (as in the header at line 1), found 5"},
-      {"a field short", "a,1,2\n", {}, {},
+      {"a field short",
+       "a,1,2\n",
+       {},
+       {},
        "t.csv:2: expected 4 fields (as in the header at line 1), found 3"},
       {"a quote not closed", "\"a,1,2,3\n", {}, {}, "t.csv:2: a quoted field is not closed"},
       {"an empty value", "a,1,,3\n", {}, {}, "t.csv:2: column 3 (Y): the value is missing"},
-      {"columns in another order, one holding no value", "3,a,2,note,1\n-6.25,b,5,,4\n",
-       {"a", "b"}, {{1, 2, 3}, {4, 5, -6.25}}, "", "Z,name,Y,extra,X"},
-      {"the name after the values", "1,2,3,a\n4,5,6,\n", {"a", "row 2"}, {{1, 2, 3}, {4, 5, 6}},
-       "", "X,Y,Z,name"},
-      {"blanks in a column holding no value", "a, n ,1,2,3\nb,\"q\",4,5,6\n", {"a", "b"},
-       {{1, 2, 3}, {4, 5, 6}}, "", "name,note,X,Y,Z"},
-      {"digits beyond the quick reader's 15", "a,1234567890.123456,0.0000000000000001,3\n",
-       {"a"}, {{1234567890.123456, 0.0000000000000001, 3}}, ""},
-      {"a number running into other text", "a,1.5x,2,3\n", {}, {},
+      {"columns in another order, one holding no value",
+       "3,a,2,note,1\n-6.25,b,5,,4\n",
+       {"a", "b"},
+       {{1, 2, 3}, {4, 5, -6.25}},
+       "",
+       "Z,name,Y,extra,X"},
+      {"the name after the values",
+       "1,2,3,a\n4,5,6,\n",
+       {"a", "row 2"},
+       {{1, 2, 3}, {4, 5, 6}},
+       "",
+       "X,Y,Z,name"},
+      {"blanks in a column holding no value",
+       "a, n ,1,2,3\nb,\"q\",4,5,6\n",
+       {"a", "b"},
+       {{1, 2, 3}, {4, 5, 6}},
+       "",
+       "name,note,X,Y,Z"},
+      {"digits beyond the quick reader's 15",
+       "a,1234567890.123456,0.0000000000000001,3\n",
+       {"a"},
+       {{1234567890.123456, 0.0000000000000001, 3}},
+       ""},
+      {"a number running into other text",
+       "a,1.5x,2,3\n",
+       {},
+       {},
        "t.csv:2: column 2 (X): \"1.5x\" is not a number"},
-      {"a sign without digits", "a,1,-,3\n", {}, {}, "t.csv:2: column 3 (Y): \"-\" is not a number"},
+      {"a sign without digits",
+       "a,1,-,3\n",
+       {},
+       {},
+       "t.csv:2: column 3 (Y): \"-\" is not a number"},
       {"two points", "a,1,2,1.2.3\n", {}, {}, "t.csv:2: column 4 (Z): \"1.2.3\" is not a number"},
-      {"a field more in a column holding no value", "3,a,2,note,1,x\n", {}, {},
-       "t.csv:2: expected 5 fields (as in the header at line 1), found 6", "Z,name,Y,extra,X"},
+      {"a field more in a column holding no value",
+       "3,a,2,note,1,x\n",
+       {},
+       {},
+       "t.csv:2: expected 5 fields (as in the header at line 1), found 6",
+       "Z,name,Y,extra,X"},
   };
   for (const char delimiter : {',', ';', '\t'}) {
     for (const Case& c : kCases) {
