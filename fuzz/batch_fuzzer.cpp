@@ -1,25 +1,32 @@
-// Fuzz harness of the batch comparison's two ways of computing a block: each input builds a batch
+// Fuzz harness of the batch comparison's ways of computing a block: each input builds a batch
 // setting (observer, one to three illuminants, the CMC(l:c), CIE94 and CIEDE2000 factors as
 // arbitrary floats, a list of item ids drawn mostly from the colour-space values and differences
 // and sometimes any id), one or two standards and a few samples (spectra or tristimulus values
 // with arbitrary doubles: NaN, infinities, the invalid value, huge, negative, subnormal, or
-// copies of the standard nudged by a few ulps), and computes every sample twice:
+// copies of the previous specimen nudged by a few ulps) and, now and then, user illuminants of
+// arbitrary power. Every sample is computed
 // - by a worker engine on the batch's own items, which takes the fused per-sample path when every
 //   item is one it computes;
 // - by a worker engine on the same items and one more (the reflectance at 450 nm) that only the
-//   engine's item loop computes, so that this one always runs the item loop.
-// Every value of the first must equal the second's bit for bit, and every value must be finite
-// or exactly the invalid value; otherwise the harness prints the case and aborts.
+//   engine's item loop computes, so that this one always runs the item loop;
+// - without user illuminants, also by the facade TintrateControl, entered and asked as a host
+//   does (an id it leaves unset because it names nothing counts as the invalid value).
+// The values must agree bit for bit, and every value must be finite or exactly the invalid
+// value; otherwise the harness prints the case and aborts.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "FuzzInput.h"
 #include "batch/BatchEngine.h"
 #include "batch/BatchReference.h"
+#include "engine/Dispatcher.h"
+#include "tintrate/TintrateControl.h"
 
 namespace {
 
@@ -30,7 +37,9 @@ using tintrate::fuzz::FuzzInput;
 
 constexpr int kEngineOnlyItem = 450;  // reflectance at 450 nm: the item loop's only
 constexpr std::size_t kMaxItems = 24;
-constexpr std::size_t kMaxSamples = 4;
+constexpr std::size_t kMaxSamples = 6;
+
+const char* g_other = "fused path";  // what the item loop is compared with
 
 // The item codes of one condition the fused path computes: the spaces' components (as values
 // and, negated, as differences), the difference items with their further outputs and the
@@ -63,13 +72,6 @@ const std::vector<int>& idTable() {
   return ids;
 }
 
-const tintrate::batch::BatchReference& reference() {
-  // No customisation file and no user illuminants: the built-in settings.
-  static const tintrate::batch::BatchReference r =
-      tintrate::batch::readBatchReference("/nonexistent-folder/");
-  return r;
-}
-
 float factor(FuzzInput& in) {
   const std::uint8_t selector = in.byte();
   if (selector < 96) return 1.0f;
@@ -85,8 +87,8 @@ BatchSettings drawSettings(FuzzInput& in) {
   const std::size_t illuminants = count >= 252 ? 0 : 1 + count % 3;
   for (std::size_t i = 0; i < illuminants; ++i) {
     const std::uint8_t id = in.byte();
-    // Mostly the built-in illuminants 1..16; sometimes an empty user slot or any id.
-    s.illuminants.push_back(id < 240 ? 1 + id % 16 : in.integer());
+    // Mostly the built-in illuminants 1..16; sometimes a user slot (17..19) or any id.
+    s.illuminants.push_back(id < 224 ? 1 + id % 16 : id < 240 ? 17 + id % 3 : in.integer());
   }
   s.cmcL = factor(in);
   s.cmcC = factor(in);
@@ -140,14 +142,102 @@ void drawSpecimen(FuzzInput& in, double* out, std::size_t n, const double* near)
   }
 }
 
+// The built-in customisation and, drawn last (so that a short input has none), the user
+// illuminants of slots 1..3: arbitrary spectral powers at 360, 365, ..., 780 nm.
+tintrate::batch::BatchReference drawReference(FuzzInput& in, bool& anySlot) {
+  tintrate::UserIlluminantSlots slots;
+  for (tintrate::UserIlluminantSlot& slot : slots) {
+    if (!in.flag()) continue;
+    anySlot = true;
+    slot.name = "user";
+    if (in.flag()) {
+      in.fill(slot.spd.data(), slot.spd.size());
+    } else {
+      drawSpecimen(in, slot.spd.data(), slot.spd.size(), slot.spd.data());
+    }
+  }
+  return tintrate::batch::BatchReference{
+      tintrate::Customisation{},
+      std::make_shared<const tintrate::UserIlluminantSlots>(std::move(slots))};
+}
+
+// ItemIterator over a list of ids, for the facade's settings.
+class IdList final : public ItemIterator {
+ public:
+  explicit IdList(std::vector<int> ids) : m_ids(std::move(ids)) {}
+  void moveFirst() override { m_position = 0; }
+  ItemMap nextItem() override {
+    ItemMap item;
+    if (m_position < m_ids.size()) item.id = m_ids[m_position++];
+    return item;
+  }
+  std::int32_t isDone() override { return m_position >= m_ids.size() ? 1 : 0; }
+
+ private:
+  std::vector<int> m_ids;
+  std::size_t m_position = 0;
+};
+
+// A new facade (none of the previous input's settings) with the batch's settings.
+TintrateControl& freshFacade(const BatchSettings& s) {
+  delete TintrateControl::getTintrateControl();
+  TintrateControl& tc = *TintrateControl::getTintrateControl();
+  IdList observers({s.observer});
+  IdList illuminants(s.illuminants);
+  tc.setObserverAndIlluminant(&observers, &illuminants);
+  tc.setCmc(s.cmcL, s.cmcC, s.cmcL, s.cmcC);
+  const float* a = s.deltaE94;
+  const float* b = s.deltaE00;
+  tc.setDeltaE94(a[0], a[1], a[2], a[0], a[1], a[2]);
+  tc.setDeltaE00(b[0], b[1], b[2], b[0], b[1], b[2]);
+  return tc;
+}
+
+// Enters one specimen into the facade as a host does.
+void enterIntoFacade(TintrateControl& tc, bool target, InputKind kind, const BatchSettings& s,
+                     const double* values) {
+  const std::vector<double> v(values, values + tintrate::batch::pointsOf(kind));
+  const int illuminant = s.illuminants.empty() ? 0 : s.illuminants.front();
+  if (target) {
+    tc.clearTargetData();
+    if (kind == InputKind::kSpectrum) tc.setTargetData(1, 10, 360, 780, 0, v);
+    else tc.setTargetData(1, s.observer, illuminant, 0, v);
+  } else {
+    tc.clearSampleData();
+    if (kind == InputKind::kSpectrum) tc.setSampleData(1, 10, 360, 780, 0, v);
+    else tc.setSampleData(1, s.observer, illuminant, 0, v);
+  }
+}
+
+// An id the facade's tintrate(isTarget, items) leaves as it is: one it does not pass on, or one
+// that decodes to nothing. Its value is the batch's invalid value.
+bool namesNothing(int id) {
+  const bool passedOn =
+      id > 10000 || id < -10000 || (id >= 301 && id <= 999) || (id >= -999 && id <= -301);
+  return !passedOn || tintrate::engine::planItem(id).shape == tintrate::engine::IdShape::kNothing;
+}
+
+// The facade's values of the sample for `ids`, as a host asks for them.
+std::vector<double> facadeValues(TintrateControl& tc, const std::vector<int>& ids) {
+  std::vector<ItemValue> items;
+  for (const int id : ids) items.push_back({id, tintrate::kUnsetValue});
+  tc.tintrate(0, items);
+  std::vector<double> out;
+  for (const ItemValue& item : items) {
+    const bool unset = item.value == tintrate::kUnsetValue && namesNothing(item.id);
+    out.push_back(unset ? tintrate::kInvalidValue : item.value);
+  }
+  return out;
+}
+
 [[noreturn]] void mismatch(const BatchSettings& s, InputKind kind, std::size_t standard,
                            std::size_t sample, std::size_t item, double fused, double engine,
                            const char* what) {
   std::fprintf(stderr,
                "batch_fuzzer: %s: %s input, standard %zu, sample %zu, item %d (column %zu): "
-               "fused path %.17g (%a), item loop %.17g (%a)\n",
+               "%s %.17g (%a), item loop %.17g (%a)\n",
                what, kind == InputKind::kSpectrum ? "spectrum" : "tristimulus", standard, sample,
-               s.items[item], item, fused, fused, engine, engine);
+               s.items[item], item, g_other, fused, fused, engine, engine);
   std::fprintf(stderr, "  observer %d, illuminants", s.observer);
   for (const int i : s.illuminants) std::fprintf(stderr, " %d", i);
   std::fprintf(stderr, ", CMC %a:%a, CIE94 %a %a %a, CIEDE2000 %a %a %a\n", s.cmcL, s.cmcC,
@@ -165,32 +255,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const BatchSettings settings = drawSettings(in);
   const InputKind kind = in.flag() ? InputKind::kTristimulus : InputKind::kSpectrum;
   const std::size_t n = tintrate::batch::pointsOf(kind);
-  const std::size_t standards = 1 + in.byte() % 2;
+  const std::size_t standardCount = 1 + in.byte() % 2;
   const std::size_t samples = 1 + in.byte() % kMaxSamples;
+  std::vector<std::vector<double>> standards, blocks;
+  std::vector<double> previous(n, 0.0);
+  for (std::size_t t = 0; t < standardCount; ++t) {
+    std::vector<double> standard(n), block(samples * n);
+    drawSpecimen(in, standard.data(), n, previous.data());
+    for (std::size_t s = 0; s < samples; ++s) {
+      drawSpecimen(in, block.data() + s * n, n, s == 0 ? standard.data() : &block[(s - 1) * n]);
+    }
+    previous = standard;
+    standards.push_back(std::move(standard));
+    blocks.push_back(std::move(block));
+  }
+  bool usesUserSlots = false;
+  const tintrate::batch::BatchReference reference = drawReference(in, usesUserSlots);
 
   BatchSettings looped = settings;
   looped.items.push_back(kEngineOnlyItem);
-  BatchEngine fused(settings, reference());
-  BatchEngine loop(looped, reference());
+  BatchEngine fused(settings, reference);
+  BatchEngine loop(looped, reference);
   if (loop.fused()) {
     std::fprintf(stderr, "batch_fuzzer: the reflectance at 450 nm took the fused path\n");
     std::abort();
   }
 
   const std::size_t columns = settings.items.size();
-  std::vector<double> standard(n, 0.0);
-  std::vector<double> block(samples * n);
   std::vector<double> a(samples * columns), b(samples * (columns + 1));
-  for (std::size_t t = 0; t < standards; ++t) {
-    std::vector<double> previous = standard;
-    drawSpecimen(in, standard.data(), n, previous.data());
-    for (std::size_t s = 0; s < samples; ++s) {
-      drawSpecimen(in, block.data() + s * n, n, s == 0 ? standard.data() : &block[(s - 1) * n]);
-    }
-    fused.enterStandard(kind, standard.data());
-    fused.compare(kind, block.data(), samples, a.data());
-    loop.enterStandard(kind, standard.data());
-    loop.compare(kind, block.data(), samples, b.data());
+  for (std::size_t t = 0; t < standardCount; ++t) {
+    fused.enterStandard(kind, standards[t].data());
+    fused.compare(kind, blocks[t].data(), samples, a.data());
+    loop.enterStandard(kind, standards[t].data());
+    loop.compare(kind, blocks[t].data(), samples, b.data());
     for (std::size_t s = 0; s < samples; ++s) {
       for (std::size_t i = 0; i < columns; ++i) {
         const double x = a[s * columns + i];
@@ -202,5 +299,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
+  // The facade, where it computes with the same reference data (no user illuminant: its own
+  // slots are empty), gives the item loop's values too.
+  if (usesUserSlots) return 0;
+  g_other = "facade";
+  TintrateControl& tc = freshFacade(settings);
+  for (std::size_t t = 0; t < standardCount; ++t) {
+    loop.enterStandard(kind, standards[t].data());
+    loop.compare(kind, blocks[t].data(), samples, b.data());
+    enterIntoFacade(tc, true, kind, settings, standards[t].data());
+    for (std::size_t s = 0; s < samples; ++s) {
+      enterIntoFacade(tc, false, kind, settings, blocks[t].data() + s * n);
+      const std::vector<double> expected = facadeValues(tc, settings.items);
+      for (std::size_t i = 0; i < columns; ++i) {
+        const double y = b[s * (columns + 1) + i];
+        if (std::memcmp(&expected[i], &y, sizeof y) != 0) {
+          mismatch(settings, kind, t, s, i, expected[i], y, "values differ");
+        }
+      }
+    }
+  }
+  g_other = "fused path";
   return 0;
 }

@@ -381,6 +381,12 @@ def batch_seeds():
                                          each([1e300] * 43), each([-5.0] * 43)])])
     yield "engine_item", batch_settings(10, [4], [11101, 450, -16000]) + batch_block(
         False, [(smooth(20, 55, 20, 9), [smooth(21, 54, 20, 9)])])
+    flt_min = 1.1754943508222875e-38
+    yield "finding-tristimulus-flt-min", batch_settings(2, [1], [11001, 11003]) + batch_block(
+        True, [(each([flt_min, 20.0, flt_min]), [nudged([])])])
+    user = b"\x01\x01" + fill(100.0, 0.5) + b"\x01\x00" + smooth(0.0, 100.0, 40, 16) + b"\x00"
+    yield "user_illuminants", batch_settings(10, [17, 4, 18], [11101, -16000, -16003, 22100]) + \
+        batch_block(False, [(smooth(20, 55, 20, 9), [smooth(21, 54, 20, 9)])]) + user
     yield "metamerism_two_standards", batch_settings(10, [4, 1, 10], [22100, 32100, -26000]) + \
         batch_block(False, [(smooth(20, 55, 20, 9), [smooth(20, 50, 22, 7)]),
                             (smooth(50, -40, 35, 5), [nudged([(35, 4)])])])
