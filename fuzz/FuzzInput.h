@@ -24,10 +24,14 @@ class FuzzInput {
 
   std::uint8_t byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
 
+  /// The next sizeof(T) bytes as a T, zeros past the end (as byte() gives them).
   template <typename T>
   T raw() {
     unsigned char bytes[sizeof(T)] = {};
-    for (unsigned char& b : bytes) b = byte();
+    const std::size_t left = m_pos < m_size ? m_size - m_pos : 0;
+    const std::size_t n = left < sizeof(T) ? left : sizeof(T);
+    if (n > 0) std::memcpy(bytes, m_data + m_pos, n);
+    m_pos += n;
     T value;
     std::memcpy(&value, bytes, sizeof(T));
     return value;
