@@ -13,6 +13,7 @@
 //   does (an id it leaves unset because it names nothing counts as the invalid value).
 // The values must agree bit for bit, and every value must be finite or exactly the invalid
 // value; otherwise the harness prints the case and aborts.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "batch/BatchEngine.h"
 #include "batch/BatchReference.h"
 #include "engine/Dispatcher.h"
+#include "refdata/WeightManager.h"
 #include "tintrate/TintrateControl.h"
 
 namespace {
@@ -103,9 +105,11 @@ BatchSettings drawSettings(FuzzInput& in) {
   return s;
 }
 
-// One specimen's values, possibly derived from the previous specimen `near` (same size).
-void drawSpecimen(FuzzInput& in, double* out, std::size_t n, const double* near) {
-  switch (in.byte() % 5) {
+// One specimen's values, possibly derived from the previous specimen `near` (same size) or, for
+// tristimulus values, from condition 1's white point `white` (a* = b* = 0 under condition 1).
+void drawSpecimen(FuzzInput& in, double* out, std::size_t n, const double* near,
+                  const double* white = nullptr) {
+  switch (in.byte() % 6) {
     case 0:  // a constant or a ramp with a few values poked in
       in.fill(out, n);
       break;
@@ -121,6 +125,11 @@ void drawSpecimen(FuzzInput& in, double* out, std::size_t n, const double* near)
         const double d = (static_cast<double>(i) - centre) / width;
         out[i] = level + peak * std::exp(-0.5 * d * d);
       }
+      break;
+    }
+    case 5: {  // a multiple of the white point, or a constant
+      const double f = in.real();
+      for (std::size_t i = 0; i < n; ++i) out[i] = white != nullptr && n == 3 ? f * white[i] : f;
       break;
     }
     default: {  // the previous specimen, some values nudged by a few ulps or poked
@@ -259,11 +268,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t samples = 1 + in.byte() % kMaxSamples;
   std::vector<std::vector<double>> standards, blocks;
   std::vector<double> previous(n, 0.0);
+  // Condition 1's white point among the built-in illuminants (else an ordinary one).
+  double white[3] = {95.0, 100.0, 108.0};
+  if (!settings.illuminants.empty()) {
+    static tintrate::WeightManager weights(std::make_shared<const tintrate::UserIlluminantSlots>());
+    double table[3][43];
+    double w[3];
+    if (weights.getWeightingTable(settings.observer, settings.illuminants.front(), table, w)) {
+      std::copy(w, w + 3, white);
+    }
+  }
   for (std::size_t t = 0; t < standardCount; ++t) {
     std::vector<double> standard(n), block(samples * n);
-    drawSpecimen(in, standard.data(), n, previous.data());
+    drawSpecimen(in, standard.data(), n, previous.data(), white);
     for (std::size_t s = 0; s < samples; ++s) {
-      drawSpecimen(in, block.data() + s * n, n, s == 0 ? standard.data() : &block[(s - 1) * n]);
+      drawSpecimen(in, block.data() + s * n, n, s == 0 ? standard.data() : &block[(s - 1) * n],
+                   white);
     }
     previous = standard;
     standards.push_back(std::move(standard));

@@ -387,6 +387,10 @@ def batch_seeds():
     user = b"\x01\x01" + fill(100.0, 0.5) + b"\x01\x00" + smooth(0.0, 100.0, 40, 16) + b"\x00"
     yield "user_illuminants", batch_settings(10, [17, 4, 18], [11101, -16000, -16003, 22100]) + \
         batch_block(False, [(smooth(20, 55, 20, 9), [smooth(21, 54, 20, 9)])]) + user
+    white = b"\x05" + real(0.5)
+    hues = [11103, -11103, -16001, -16151, -16153, -16003, -16253, -16007, -11653]
+    yield "tristimulus_near_grey", batch_settings(10, [4, 1], hues) + batch_block(
+        True, [(white, [nudged([(1, 1)]), nudged([(2, -2)]), nudged([(0, 3), (2, 3)])])])
     yield "metamerism_two_standards", batch_settings(10, [4, 1, 10], [22100, 32100, -26000]) + \
         batch_block(False, [(smooth(20, 55, 20, 9), [smooth(20, 50, 22, 7)]),
                             (smooth(50, -40, 35, 5), [nudged([(35, 4)])])])
