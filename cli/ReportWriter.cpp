@@ -437,7 +437,21 @@ class TableWriter final : public ColumnWriter {
         condition = std::prev(m_conditions.end());
         m_conditionWidth = std::max(m_conditionWidth, displayWidth(column.condition));
       }
-      auto heading = std::find(m_headings.begin(), m_headings.end(), column.heading);
+      // An item asked for twice under one condition gets a second column of its heading: the
+      // k-th column of a heading within a condition goes under the k-th heading of that name.
+      const auto c = static_cast<std::size_t>(condition - m_conditions.begin());
+      const auto taken = [&](std::size_t h) {
+        return std::any_of(m_slots.begin(), m_slots.end(), [&](const Slot& slot) {
+          return slot.condition == c && slot.heading == h;
+        });
+      };
+      auto heading = m_headings.begin();
+      for (; heading != m_headings.end(); ++heading) {
+        if (*heading == column.heading &&
+            !taken(static_cast<std::size_t>(heading - m_headings.begin()))) {
+          break;
+        }
+      }
       if (heading == m_headings.end()) {
         m_headings.push_back(column.heading);
         m_widths.push_back(0);
@@ -446,7 +460,7 @@ class TableWriter final : public ColumnWriter {
       const auto h = static_cast<std::size_t>(heading - m_headings.begin());
       m_widths[h] = std::max({m_widths[h], displayWidth(column.heading),
                               kIntegerWidth + static_cast<std::size_t>(column.decimals)});
-      m_slots.push_back({static_cast<std::size_t>(condition - m_conditions.begin()), h});
+      m_slots.push_back({c, h});
     }
   }
 

@@ -889,6 +889,42 @@ TEST(CmcEllipseTest, EveryPointOfTheEllipseIsAtTheTolerance) {
   }
 }
 
+// An item asked for twice gets a column of its own each time in the table, as in CSV and JSON:
+// the two values never run together in one cell.
+TEST_F(CliTest, TableGivesARepeatedItemAColumnEachTime) {
+  writeFile(path("batch.csv"), csvSpectra(demoMeasurements(), ',', 1.0));
+  const json report = runJson(
+      {"compare", "batch.csv", "-i", "D65", "--items", "11101,11101,11102", "--format", "json"});
+  const ToolRun table = run({"compare", "batch.csv", "-i", "D65", "--items", "11101,11101,11102"});
+  ASSERT_EQ(table.status, 0) << table.err;
+  std::istringstream in(table.out);
+  std::string headings;
+  while (std::getline(in, headings) && headings.rfind("specimen", 0) != 0) {
+  }
+  std::istringstream words(headings);
+  std::vector<std::string> names;
+  for (std::string w; words >> w;) names.push_back(w);
+  const std::string lightness = facade().getColorSpaceShortName(1101);
+  ASSERT_GE(names.size(), 5u) << table.out;
+  EXPECT_EQ(names[3], lightness) << headings;
+  EXPECT_EQ(names[4], lightness) << headings;
+  for (const json& sample : report["samples"]) {
+    const std::string name = sample["name"];
+    std::string line;
+    for (std::istringstream rows(table.out); std::getline(rows, line);) {
+      if (line.rfind(name + " ", 0) == 0) break;
+    }
+    std::istringstream cells(line.substr(name.size()));
+    std::string verdict, condition, first, second, third;
+    cells >> verdict >> condition >> first >> second >> third;
+    const double l = sample["values"]["11101"];
+    const double a = sample["values"]["11102"];
+    EXPECT_NEAR(std::stod(first), l, 0.006) << line;
+    EXPECT_EQ(second, first) << line;
+    EXPECT_NEAR(std::stod(third), a, 0.006) << line;
+  }
+}
+
 TEST_F(CliTest, ItemsSelectionToleranceAndCheckStatus) {
   writeFile(path("batch.csv"), csvSpectra(demoMeasurements(), ',', 1.0));
   const json report =
