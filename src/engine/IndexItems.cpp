@@ -250,8 +250,9 @@ bool runIndexCalculator(EngineContext& e, bool isDifference, IndexCalculator& ca
     for (int r = 0; r < kMaxRecords; ++r) {
       ValueTriple& v = values[r];
       const bool inputs = inputOf(e, kTarget, r) != nullptr && inputOf(e, kSample, r) != nullptr;
+      // Two finite values can differ by more than the largest double: invalid, not infinite.
       v[kDifference] = both && inputs && isValid(v[kTarget]) && isValid(v[kSample])
-                           ? v[kSample] - v[kTarget]
+                           ? validOrInvalid(v[kSample] - v[kTarget])
                            : kInvalidValue;
     }
     entry.setComputed(kDifference);

@@ -389,6 +389,22 @@ TEST(BatchInputs, UnusableSamplesGiveTheInvalidValue) {
   }
 }
 
+// Index values of standard and sample that are finite but whose difference overflows (X of
+// -1e308 against 1e308): the difference is the invalid value, not an infinity.
+TEST(BatchInputs, AnOverflowingIndexDifferenceIsTheInvalidValue) {
+  const tintrate::testing::TempFolder folder;
+  const Configuration setup{10, {kA}, {1.0f, 1.0f}, {1.0f, 1.0f, 1.0f},
+                            {1.0f, 1.0f, 1.0f}};
+  const std::vector<int> ids = {13003, -13003};  // Rx under A, and its difference
+  const std::vector<double> standard = {1.0e308, 0.0, 0.0};
+  const std::vector<double> sample = {-1.0e308, 0.0, 0.0};
+  BatchComparison batch(settingsOf(setup, ids, folder.path()));
+  std::vector<double> matrix(ids.size(), -1.0);
+  batch.compareTristimulus(standard.data(), sample.data(), 1, matrix.data(), 1);
+  EXPECT_TRUE(std::isfinite(matrix[0])) << "Rx " << matrix[0];
+  EXPECT_EQ(matrix[1], kInvalidValue) << "the difference of Rx";
+}
+
 // ---- The fused path -------------------------------------------------------------------------
 // A batch whose items are all colour-space values and differences, ΔE*ab, CMC, ΔE94, ΔE00 and
 // metamerism indices computes its samples without the engine's item loop. Its values must stay
