@@ -11,7 +11,7 @@ foreach(harness ${TINTRATE_FUZZ_LIBRARY_HARNESSES} ${TINTRATE_FUZZ_CLI_HARNESSES
   endif()
   add_executable(replay_${harness} ${TINTRATE_FUZZ_DIR}/${harness}.cpp
     ${TINTRATE_FUZZ_DIR}/ReplayMain.cpp)
-  target_include_directories(replay_${harness} PRIVATE ${TINTRATE_FUZZ_DIR})
+  target_include_directories(replay_${harness} PRIVATE ${TINTRATE_FUZZ_DIR} ${PROJECT_SOURCE_DIR}/tools)
   target_compile_options(replay_${harness} PRIVATE ${TINTRATE_WARNINGS})
   if(harness IN_LIST TINTRATE_FUZZ_CLI_HARNESSES)
     find_package(nlohmann_json 3 REQUIRED)

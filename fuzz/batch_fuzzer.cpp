@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "FuzzInput.h"
+#include "IdListIterator.h"
 #include "batch/BatchEngine.h"
 #include "batch/BatchReference.h"
 #include "engine/Dispatcher.h"
@@ -170,22 +171,7 @@ tintrate::batch::BatchReference drawReference(FuzzInput& in, bool& anySlot) {
       std::make_shared<const tintrate::UserIlluminantSlots>(std::move(slots))};
 }
 
-// ItemIterator over a list of ids, for the facade's settings.
-class IdList final : public ItemIterator {
- public:
-  explicit IdList(std::vector<int> ids) : m_ids(std::move(ids)) {}
-  void moveFirst() override { m_position = 0; }
-  ItemMap nextItem() override {
-    ItemMap item;
-    if (m_position < m_ids.size()) item.id = m_ids[m_position++];
-    return item;
-  }
-  std::int32_t isDone() override { return m_position >= m_ids.size() ? 1 : 0; }
-
- private:
-  std::vector<int> m_ids;
-  std::size_t m_position = 0;
-};
+using IdList = tintrate::hostsupport::IdListIterator;  // for the facade's settings
 
 // A new facade (none of the previous input's settings) with the batch's settings.
 TintrateControl& freshFacade(const BatchSettings& s) {

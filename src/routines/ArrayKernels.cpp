@@ -31,7 +31,6 @@ namespace {
 #endif
 #define TINTRATE_INLINE inline __attribute__((always_inline))
 
-constexpr double kPi = fastmath::kPi;
 constexpr double kHalfPi = fastmath::kHalfPi;
 constexpr double kRadToDeg = fastmath::kRadToDeg;
 constexpr double kDegToRad = fastmath::kDegToRad;
@@ -160,7 +159,7 @@ TINTRATE_INLINE double labF(double t, double& far) {
   const bool cube = t > 0.008856;
   const bool inRange = t <= 0x1p+900;
   far += cube & !inRange;
-  const double root = fastmath::detail::cubeRootMidRange(cube & inRange ? t : 1.0);
+  const double root = fastmath::detail::cubeRootMidRange((cube & inRange) ? t : 1.0);
   return cube ? root : 7.787 * t + 0.13793103448275862;
 }
 
@@ -192,7 +191,7 @@ void deltaEabLoop(const double* __restrict t, const double* __restrict s, std::s
                         (std::fabs(b[1]) < kInvalid) & (std::fabs(b[2]) < kInvalid);
     const double dL = b[0] - a[0], da = b[1] - a[1], db = b[2] - a[2];
     const double dE = std::sqrt(dL * dL + da * da + db * db);
-    out[i] = usable & (dE < INFINITY) ? dE : kInvalid;
+    out[i] = (usable & (dE < INFINITY)) ? dE : kInvalid;
   }
 }
 
