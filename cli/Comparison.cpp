@@ -524,8 +524,7 @@ class Pipeline {
         // stock of, and a feeding thread feeds their statistics, the only calls of the facade
         // while the blocks go through; the slot of a block is free once both are done with it.
         BlockStage writer(ahead, [this](const Job& job) {
-          if (m_formatter == nullptr) return;
-          for (const std::string& text : job.texts) m_formatter->writeSamples(text);
+          if (m_formatter != nullptr) m_formatter->writeSamples(job.texts);
         });
         std::optional<BlockStage> feeder;
         if (m_options.summary) feeder.emplace(ahead, [this](const Job& job) { feed(job); });
@@ -702,9 +701,7 @@ class Pipeline {
       if (job.errors[w]) std::rethrow_exception(job.errors[w]);
     }
     if (job.pending) std::rethrow_exception(job.pending);
-    if (m_formatter != nullptr && write) {
-      for (const std::string& text : job.texts) m_formatter->writeSamples(text);
-    }
+    if (m_formatter != nullptr && write) m_formatter->writeSamples(job.texts);
     const std::size_t n = job.block.count;
     if (m_options.summary && feeds) feed(job);
     for (std::size_t r = 0; r < n; ++r) {

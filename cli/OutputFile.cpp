@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -60,7 +62,35 @@ int writeAll(int fd, std::string_view text) {
   return 0;
 }
 
+// Parts a gathered write takes at most (POSIX allows no fewer than 16).
+#ifdef IOV_MAX
+constexpr std::size_t kMaxParts = IOV_MAX;
+#else
+constexpr std::size_t kMaxParts = 16;
+#endif
+
 }  // namespace
+
+int writeGathered(std::span<iovec> parts, const GatherWrite& gatherWrite) {
+  while (!parts.empty() && parts.front().iov_len == 0) parts = parts.subspan(1);
+  while (!parts.empty()) {
+    const int count = static_cast<int>(std::min(parts.size(), kMaxParts));
+    const ssize_t n = gatherWrite(parts.data(), count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    // Drops the parts written, and the written front of a part written in part.
+    auto left = static_cast<std::size_t>(n);
+    while (!parts.empty() && left >= parts.front().iov_len) {
+      left -= parts.front().iov_len;
+      parts = parts.subspan(1);
+    }
+    if (left > 0) {
+      parts.front().iov_base = static_cast<char*>(parts.front().iov_base) + left;
+      parts.front().iov_len -= left;
+    }
+  }
+  return 0;
+}
 
 // Starts the write-back of a file's bytes up to the offsets queued, in order, on a thread of
 // its own, without waiting for the disk (sync_file_range with SYNC_FILE_RANGE_WRITE, Linux).
@@ -182,8 +212,13 @@ void OutputFile::flushBuffer() {
   if (m_buffer.empty()) return;
   if (m_fd < 0) throw OutputError("cannot write " + validUtf8(m_name) + ": it is closed");
   if (const int error = writeAll(m_fd, m_buffer); error != 0) fail("write", error);
-  m_written += m_buffer.size();
+  written(m_buffer.size());
   m_buffer.clear();
+}
+
+// Counts bytes written to the destination and hands them to the disk's write-back.
+void OutputFile::written(std::uint64_t bytes) {
+  m_written += bytes;
 #ifdef __linux__
   // Hands the bytes written to the disk's write-back without waiting for the disk, on a thread
   // of its own (writing goes on while the file system prepares the write-back) or, for a run
@@ -209,6 +244,28 @@ void OutputFile::write(std::string_view text) {
     return;
   }
   m_buffer.append(text);
+}
+
+void OutputFile::writeTexts(std::span<const std::string> texts) {
+  std::size_t total = 0;
+  for (const std::string& text : texts) total += text.size();
+  if (m_buffer.size() + total <= kBufferSize) {
+    for (const std::string& text : texts) m_buffer.append(text);
+    return;
+  }
+  if (m_fd < 0) throw OutputError("cannot write " + validUtf8(m_name) + ": it is closed");
+  m_parts.clear();
+  if (!m_buffer.empty()) m_parts.push_back({m_buffer.data(), m_buffer.size()});
+  for (const std::string& text : texts) {
+    // writev reads the parts only.
+    if (!text.empty()) m_parts.push_back({const_cast<char*>(text.data()), text.size()});
+  }
+  const int fd = m_fd;
+  const int error = writeGathered(
+      m_parts, [fd](const iovec* parts, int count) { return ::writev(fd, parts, count); });
+  if (error != 0) fail("write", error);
+  written(m_buffer.size() + total);
+  m_buffer.clear();
 }
 
 void OutputFile::prepare() {

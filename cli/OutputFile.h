@@ -10,8 +10,13 @@
 // OutputError with the destination's name.
 #pragma once
 
+#include <sys/types.h>
+#include <sys/uio.h>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +34,10 @@ class OutputFile {
 
   /// Appends text (buffered). Throws OutputError.
   void write(std::string_view text);
+  /// Appends the texts in order, as write() of each would give, but without copying them once
+  /// they and what is buffered exceed the buffer: then all go out in gathered writes (writev)
+  /// straight from the caller's strings. Throws OutputError.
+  void writeTexts(std::span<const std::string> texts);
   /// Writes what is buffered and flushes it to the disk; everything that can fail but the
   /// rename. Throws OutputError, leaving the destination as it was.
   void prepare();
@@ -46,6 +55,7 @@ class OutputFile {
 
   OutputFile() = default;
   void flushBuffer();
+  void written(std::uint64_t bytes);
   [[noreturn]] void fail(const std::string& what, int error);
 
   std::string m_name;         // as the user gave it
@@ -56,6 +66,7 @@ class OutputFile {
   bool m_prepared = false;
   bool m_committed = false;
   std::string m_buffer;
+  std::vector<iovec> m_parts;   // of a gathered write
   std::uint64_t m_written = 0;  // bytes written to the temporary file
   std::uint64_t m_queued = 0;   // of those, bytes handed to the disk's write-back
   bool m_writeBackThread = true;
@@ -78,5 +89,12 @@ void writeFileAtomically(const std::string& path, const std::string& content);
 
 /// Flushes standard output; throws OutputError when anything written to it was lost.
 void finishStandardOutput();
+
+/// A gathered write of `count` parts (writev of one file descriptor).
+using GatherWrite = std::function<ssize_t(const iovec* parts, int count)>;
+/// Writes every byte of `parts`, in order, through `gatherWrite`: at most IOV_MAX parts a call,
+/// going on after a partial write or an interrupted call (EINTR); `parts` is used up on the way.
+/// 0, or the errno of the write that failed (EIO for one that wrote nothing).
+int writeGathered(std::span<iovec> parts, const GatherWrite& gatherWrite);
 
 }  // namespace tintrate::cli

@@ -114,17 +114,19 @@ class ReportSink {
 };
 
 /// A text writer whose sample rows can be formatted on worker threads: after begin(),
-/// formatSample may run on several threads at once, and the text of consecutive samples is then
-/// handed to writeSamples in sample order. sample(row) is formatSample followed by writeSamples.
+/// formatSample may run on several threads at once, and the texts of consecutive samples are
+/// then handed to writeSamples in sample order. sample(row) is formatSample followed by
+/// writeSamples.
 class TextReportSink : public ReportSink {
  public:
   /// Appends the text of one sample's row to `text`. Thread-safe after begin().
   virtual void formatSample(const ReportRow& row, std::string& text) const = 0;
-  virtual void writeSamples(std::string_view text) = 0;
+  /// Writes the texts one after the other (without copying them where they are large).
+  virtual void writeSamples(std::span<const std::string> texts) = 0;
   void sample(const ReportRow& row) override {
     std::string text;
     formatSample(row, text);
-    writeSamples(text);
+    writeSamples(std::span<const std::string>(&text, 1));
   }
 };
 

@@ -137,7 +137,7 @@ std::string toleranceText(const ReportHeader& header) {
 class ColumnWriter : public TextReportSink {
  public:
   explicit ColumnWriter(OutputFile& out) : m_out(out) {}
-  void writeSamples(std::string_view text) override { m_out.write(text); }
+  void writeSamples(std::span<const std::string> texts) override { m_out.writeTexts(texts); }
 
  protected:
   OutputFile& m_out;

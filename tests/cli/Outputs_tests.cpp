@@ -3,14 +3,21 @@
 // error (a full device) an exit status of 1 with a message for every subcommand, and a failed
 // run leaving none of its outputs behind.
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Errors.h"
+#include "OutputFile.h"
 #include "ToolRunner.h"
 
 namespace tintrate::testing {
@@ -129,6 +136,112 @@ TEST_F(Outputs, AFailedRunLeavesNoneOfItsOutputs) {
   EXPECT_NE(r.err.find("cannot write folder: it is a folder"), std::string::npos) << r.err;
   for (const auto& entry : fs::directory_iterator(m_dir)) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+  }
+}
+
+// Texts of many sizes, empty ones among them, each of its own bytes.
+std::vector<std::string> manyTexts(std::size_t count) {
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t size = i % 7 == 3 ? 0 : (i * 37) % 211 + (i % 500 == 1 ? 70000 : 0);
+    texts.emplace_back(size, static_cast<char>('!' + i % 90));
+    if (size > 0) texts.back().front() = '\n';
+  }
+  return texts;
+}
+
+// A gathered write gives every byte in order however the writes come back: a few bytes at a
+// time (ending inside a part), interrupted calls, at most IOV_MAX parts a call; and the errno
+// of the call that fails, EIO for one that writes nothing.
+TEST(GatheredWrites, EveryByteGoesOutInOrderThroughShortAndInterruptedWrites) {
+  std::vector<std::string> texts = manyTexts(3000);  // more parts than one call takes
+  std::string expected;
+  for (const std::string& t : texts) expected += t;
+  struct Case {
+    const char* what;
+    std::size_t bytesPerCall;  // at most, per call
+    int interruptEvery;        // every n-th call fails with EINTR (0: none)
+    int failAtCall;            // this call fails with failError (0: none)
+    int failError;
+    bool nothingAtFailure;  // the failing call returns 0 instead
+  };
+  const Case kCases[] = {
+      {"all at once", SIZE_MAX, 0, 0, 0, false},
+      {"7 bytes a call", 7, 0, 0, 0, false},
+      {"1000 bytes a call, every other call interrupted", 1000, 2, 0, 0, false},
+      {"a full disk at the 5th call", 4096, 0, 5, ENOSPC, false},
+      {"a call that writes nothing", 4096, 0, 3, EIO, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<iovec> parts;
+    for (std::string& t : texts) parts.push_back({t.data(), t.size()});
+    std::string out;
+    int calls = 0;
+    int mostParts = 0;
+    const int result = cli::writeGathered(parts, [&](const iovec* p, int count) -> ssize_t {
+      ++calls;
+      mostParts = std::max(mostParts, count);
+      if (c.interruptEvery > 0 && calls % c.interruptEvery == 0) {
+        errno = EINTR;
+        return -1;
+      }
+      if (calls == c.failAtCall) {
+        if (c.nothingAtFailure) return 0;
+        errno = c.failError;
+        return -1;
+      }
+      std::size_t n = 0;
+      for (int i = 0; i < count && n < c.bytesPerCall; ++i) {
+        const std::size_t take = std::min(p[i].iov_len, c.bytesPerCall - n);
+        out.append(static_cast<const char*>(p[i].iov_base), take);
+        n += take;
+      }
+      return static_cast<ssize_t>(n);
+    });
+    EXPECT_LE(mostParts, IOV_MAX);
+    if (c.failAtCall > 0) {
+      EXPECT_EQ(result, c.failError);
+      EXPECT_EQ(out, expected.substr(0, out.size())) << "what was written is in order";
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(out == expected) << out.size() << " bytes of " << expected.size();
+    }
+  }
+}
+
+// Texts written together, in the buffer or straight from the strings, give the file that
+// writing them one by one gives, in order with the plain writes around them; a gathered write
+// that fails is the destination's write error.
+TEST_F(Outputs, TextsWrittenTogetherGiveTheTextsInOrder) {
+  const std::vector<std::string> small = {"a,1\n", "", "b,2\n"};
+  const std::vector<std::string> large = manyTexts(2500);
+  std::string expected = "head\n";
+  for (const std::string& t : small) expected += t;
+  expected += "mid\n";
+  for (const std::string& t : large) expected += t;
+  for (const std::string& t : small) expected += t;
+  expected += "tail\n";
+  {
+    const auto out = cli::OutputFile::open(path("r.csv").string());
+    out->write("head\n");
+    out->writeTexts(small);
+    out->write("mid\n");
+    out->writeTexts(large);
+    out->writeTexts(small);
+    out->write("tail\n");
+    out->commit();
+  }
+  EXPECT_TRUE(readFile(path("r.csv")) == expected);
+  const auto full = cli::OutputFile::open("/dev/full");
+  full->write("head\n");
+  try {
+    full->writeTexts(large);
+    ADD_FAILURE() << "no error";
+  } catch (const cli::OutputError& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot write /dev/full: write: No space left on device"),
+              std::string::npos)
+        << e.what();
   }
 }
 
