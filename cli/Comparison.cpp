@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -207,16 +208,20 @@ class ChunkPool {
   ChunkPool(const ChunkPool&) = delete;
   ChunkPool& operator=(const ChunkPool&) = delete;
 
-  // Hands a block (its chunks split) to the workers.
+  // Hands a block (its chunks split) to the workers. It wakes one sleeping worker at most:
+  // waking them all here costs the submitting thread, a serial stage, a few hundred
+  // microseconds a block; the workers wake each other instead (loop).
   void submit(Job& job) {
+    bool wake = false;
     {
       const std::lock_guard<std::mutex> lock(m_mutex);
       job.nextChunk = 0;
       job.chunksLeft = job.errors.size();
       if (job.chunksLeft == 0) return;
       m_queue.push_back(&job);
+      wake = m_sleeping > 0;
     }
-    m_ready.notify_all();
+    if (wake) m_ready.notify_one();
   }
   // Waits until every chunk of a submitted block is done.
   void wait(Job& job) {
@@ -225,15 +230,29 @@ class ChunkPool {
   }
 
  private:
+  // A worker that takes a chunk while others are left wakes up to kWakeFanOut sleeping
+  // workers, so that all are at work after a few rounds of wake-ups spread over the workers.
+  static constexpr std::size_t kWakeFanOut = 2;
+
   void loop(std::size_t worker) {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-      m_ready.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+      if (!m_stop && m_queue.empty()) {
+        ++m_sleeping;
+        m_ready.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        --m_sleeping;
+      }
       if (m_stop) return;
       Job& job = *m_queue.front();
       const std::size_t chunk = job.nextChunk++;
-      if (job.nextChunk == job.errors.size()) m_queue.pop_front();
+      const std::size_t untaken = job.errors.size() - job.nextChunk;
+      if (untaken == 0) m_queue.pop_front();
+      // Chunks left to take, as far as waking is concerned.
+      const std::size_t left =
+          m_queue.empty() ? 0 : (untaken == 0 || m_queue.size() > 1 ? kWakeFanOut : untaken);
+      const std::size_t wake = std::min({kWakeFanOut, m_sleeping, left});
       lock.unlock();
+      for (std::size_t i = 0; i < wake; ++i) m_ready.notify_one();
       m_work(job, chunk, worker);
       lock.lock();
       if (--job.chunksLeft == 0) m_done.notify_all();
@@ -245,6 +264,7 @@ class ChunkPool {
   std::condition_variable m_ready;  // a block was queued, or stop
   std::condition_variable m_done;   // a block was finished
   std::deque<Job*> m_queue;         // blocks with chunks not yet taken, in order
+  std::size_t m_sleeping = 0;       // workers waiting for a block
   bool m_stop = false;
   std::vector<std::thread> m_threads;
 };
