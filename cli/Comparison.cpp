@@ -333,8 +333,8 @@ class ReadAhead {
   std::exception_ptr m_error;  // what the reading thread threw outside a block
 };
 
-// One stage of the blocks handed to it, in order, on a thread of its own: writing the formatted
-// rows, or feeding the statistics. Once done with a block it tells the read-ahead, which frees
+// One stage of the blocks handed to it, in order, on a thread of its own (feeding the
+// statistics). Once done with a block it tells the read-ahead, which frees
 // the block's slot when every stage is done with it. After the work fails on a block it does
 // nothing more but still lets the slots go, and gives the error back to the calling thread.
 class BlockStage {
@@ -540,32 +540,23 @@ class Pipeline {
             thread.join();
           }
         } join{ahead, reader};
-        // A writing thread writes the formatted rows of the blocks this thread has taken
-        // stock of, and a feeding thread feeds their statistics, the only calls of the facade
-        // while the blocks go through; the slot of a block is free once both are done with it.
-        BlockStage writer(ahead, [this](const Job& job) {
-          if (m_formatter != nullptr) m_formatter->writeSamples(job.texts);
-        });
+        // This thread writes the formatted rows of the blocks once it has taken stock of them
+        // (one hand-over less on the way of every block), and a feeding thread feeds their
+        // statistics beside it, the only calls of the facade while the blocks go through; the
+        // slot of a block is free once both are done with it.
         std::optional<BlockStage> feeder;
         if (m_options.summary) feeder.emplace(ahead, [this](const Job& job) { feed(job); });
-        try {
-          for (std::size_t k = 0; ahead.awaitBlock(k); ++k) {
-            writer.check();
-            if (feeder) feeder->check();
-            Job& job = jobs[k % ReadAhead::kSlots];
-            pool.wait(job);
-            consume(job, progress, false, false);
-            job.stagesLeft.store(feeder ? 2 : 1, std::memory_order_relaxed);
-            writer.push(job);
-            if (feeder) feeder->push(job);
-          }
-          writer.finish();
-          if (feeder) feeder->finish();
-        } catch (...) {
-          // A write that failed on an earlier block comes first.
-          writer.finish();
-          throw;
+        for (std::size_t k = 0; ahead.awaitBlock(k); ++k) {
+          if (feeder) feeder->check();
+          Job& job = jobs[k % ReadAhead::kSlots];
+          pool.wait(job);
+          consume(job, progress, false, false);
+          job.stagesLeft.store(feeder ? 2 : 1, std::memory_order_relaxed);
+          if (feeder) feeder->push(job);
+          if (m_formatter != nullptr) m_formatter->writeSamples(job.texts);
+          ahead.done(job.stagesLeft);
         }
+        if (feeder) feeder->finish();
       }
     }
     progress.finish();
@@ -709,8 +700,8 @@ class Pipeline {
   }
 
   // Writes the rows of a block in order and feeds the statistics (the calling thread).
-  // Without `write` the formatted rows are left to the writing thread, without `feeds` the
-  // statistics to the feeding thread.
+  // Without `write` the formatted rows are left to the caller, without `feeds` the statistics
+  // to the feeding thread.
   void consume(Job& job, Progress& progress, bool write = true, bool feeds = true) {
     // Errors in input order: a stream that ended before the block, the block's own lines,
     // then what stopped the reading after them.

@@ -5,10 +5,10 @@
 // from the file readers; worker threads that live for the whole run take the blocks in chunks,
 // parse them, compare them with the standard through the library's batch API (one
 // BatchComparison each) and format their rows; the calling thread takes stock of the blocks in
-// order (errors, verdicts, other sinks); a feeding thread feeds the library's statistics in
-// sample order (TintrateControl::addDataColumns, which spreads the items over a few threads) and
-// a writing thread writes the rows in input order, side by side. On one thread the calling
-// thread does it all, block by block. Memory holds four blocks, plus the 8 bytes per summarised
+// order (errors, verdicts, other sinks) and writes their rows, while a feeding thread feeds the
+// library's statistics in sample order beside it (TintrateControl::addDataColumns, which
+// spreads the items over a few threads). On one thread the calling thread does it all, block by
+// block. Memory holds four blocks, plus the 8 bytes per summarised
 // value the statistics keep.
 #pragma once
 
