@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,24 @@ class TINTRATE_API TintrateControl {
   /// beside another call of the facade.
   void addDataColumns(const int& set, const int* ids, std::size_t itemCount, const double* values,
                       const int* judgements, std::size_t count, unsigned threads);
+  /// The same, for a block of columns the host shares instead of lending: the column of an item
+  /// whose every value is kept (none is the invalid value, NaN or an infinity) is not copied;
+  /// its record keeps a reference to that part of `values`, so the buffer stays alive while a
+  /// record holds part of it (until the set is cleared) and must not be changed once handed
+  /// over. A column with values that are dropped is copied. The statistics are those of the
+  /// overload above, bit for bit.
+  void addDataColumns(const int& set, const int* ids, std::size_t itemCount,
+                      const std::shared_ptr<const double[]>& values, const int* judgements,
+                      std::size_t count, unsigned threads);
+  /// Computes the variance and standard deviation of every item of the set that has them (two
+  /// values or more), for the set's current style, on up to `threads` threads (the calling
+  /// thread and the helpers of addDataColumns; 0 or 1: the calling thread only); each item's
+  /// sums run in their one serial order. Each item keeps them until a value is added to it, so
+  /// that getVariance, getStdDiv and get3StdDiv return the same bits as without this call but
+  /// without going over the values again; after setCalculateStyle changes the style they are
+  /// computed again on request. Like every member, it must not run beside another call of the
+  /// facade.
+  void prepareVariances(const int& set, unsigned threads);
   bool IsStatistics(int id, int set);
   int getMax(const int& set, const int& id, double& result);
   int getMin(const int& set, const int& id, double& result);

@@ -339,6 +339,14 @@ void TintrateControl::addDataColumns(const int& set, const int* ids, std::size_t
                                      unsigned threads) {
   m_statistics->addDataColumns(set, ids, itemCount, values, judgements, count, threads);
 }
+void TintrateControl::addDataColumns(const int& set, const int* ids, std::size_t itemCount,
+                                     const std::shared_ptr<const double[]>& values,
+                                     const int* judgements, std::size_t count, unsigned threads) {
+  m_statistics->addDataColumns(set, ids, itemCount, values, judgements, count, threads);
+}
+void TintrateControl::prepareVariances(const int& set, unsigned threads) {
+  m_statistics->prepareVariances(set, threads);
+}
 bool TintrateControl::IsStatistics(int id, int set) { return m_statistics->IsStatistics(id, set); }
 int TintrateControl::getMax(const int& set, const int& id, double& result) {
   return m_statistics->getMax(set, id, result);

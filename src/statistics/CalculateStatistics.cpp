@@ -91,26 +91,94 @@ ScaledVariance varianceOf(const StatisticsRecord& r, int divisor) {
   return v;
 }
 
+/// Runs tasks 0 .. count-1 on up to `threads` threads: the calling thread and helpers.
+template <typename Task>
+void runTasks(tintrate::platform::ProcessTaskThreads& helpers, unsigned threads,
+              std::size_t count, const Task& task) {
+  const std::size_t wanted = std::min<std::size_t>(threads == 0 ? 0 : threads - 1, count);
+  if (wanted == 0) {
+    for (std::size_t t = 0; t < count; ++t) task(t);  // nothing to start, wake or wait for
+    return;
+  }
+  helpers.get().run(wanted, count, task);
+}
+
 /// Values that count: neither the invalid value nor NaN or an infinity.
 bool isKept(double value) { return value != kInvalidValue && std::isfinite(value); }
+
+/// The figures a run of values updates one value at a time.
+struct RunningFigures {
+  double maximum;
+  int count;
+  int okCount;
+  double minimum;
+  int okAtRefresh;  // okCount and count at the last refresh of the percentage; -1: none
+  int countAtRefresh;
+  double scaledSum;
+  double last;
+};
+
+/// The running figures after values[i..count), judged by judgements[i..count) when kJudged. A
+/// loop without calls over figures in locals, so that they stay in registers: the serial sum
+/// then costs one addition's latency a value.
+template <bool kJudged>
+RunningFigures runOver(RunningFigures f, const double* values, const int* judgements,
+                       std::size_t i, std::size_t count) {
+  int n = f.count;
+  int ok = f.okCount;
+  double maximum = f.maximum;
+  double minimum = f.minimum;
+  double scaledSum = f.scaledSum;
+  double last = f.last;
+  int okAtRefresh = f.okAtRefresh;
+  int countAtRefresh = f.countAtRefresh;
+  for (; i < count; ++i) {
+    const double value = values[i];
+    if (!isKept(value)) continue;
+    ++n;
+    last = value;
+    if constexpr (kJudged) {
+      const int judgement = judgements[i];
+      // okCount -1 stands for "no judgement yet": the first judged value starts the count at 0.
+      if (isJudged(judgement) && ok < 0) ok = 0;
+      if (isPass(judgement)) ++ok;
+      if (judgement != CalculateStatistics::kJudgedPassKeepPercent && ok >= 0) {
+        okAtRefresh = ok;
+        countAtRefresh = n;
+      }
+    }
+    if (value > maximum) maximum = value;
+    if (value < minimum) minimum = value;
+    scaledSum += value * kSumScale;
+  }
+  if constexpr (!kJudged) {
+    // No value judged: the pass count stays and every value refreshes the percentage.
+    if (ok >= 0) {
+      okAtRefresh = ok;
+      countAtRefresh = n;
+    }
+  }
+  return {maximum, n, ok, minimum, okAtRefresh, countAtRefresh, scaledSum, last};
+}
 
 // Adds values[i..count) to a record, values[i] being the first kept value. Each value updates
 // the count, the kept values, the pass count, the extremes and the running sum; the figures
 // derived from them (mean, percentage, non-uniformity, range) depend on the final state only and
 // are computed once at the end, as the last of a run of single adds leaves them. The percentage
-// is the one of the last value that refreshes it.
+// is the one of the last value that refreshes it. With `owner` (the buffer that holds `values`)
+// a run whose every value is kept is adopted instead of copied.
 void addToRecord(StatisticsRecord& r, const double* values, const int* judgements,
-                 std::size_t count, std::size_t i) {
+                 std::size_t count, std::size_t i,
+                 const std::shared_ptr<const double[]>* owner = nullptr) {
   constexpr int kNotJudged = -1;
-  constexpr int kJudgedFail = CalculateStatistics::kJudgedFail;
-  constexpr int kJudgedPassKeepPercent = CalculateStatistics::kJudgedPassKeepPercent;
+  const int before = r.count;
+  const std::size_t from = i;  // the values kept are those of values[from..count)
   if (r.count == 0) {
     const double value = values[i];
     const int judgement = judgements != nullptr ? judgements[i] : kNotJudged;
     ++i;
     r.count = 1;
     r.lastValue = value;
-    r.values.push_back(value);
     r.average = value;
     r.scaledSum = value * kSumScale;
     r.variance = 0.0;
@@ -122,7 +190,7 @@ void addToRecord(StatisticsRecord& r, const double* values, const int* judgement
     if (isPass(judgement)) {
       r.okCount = 1;
       r.okPercent = 100.0;
-    } else if (judgement == kJudgedFail) {
+    } else if (judgement == CalculateStatistics::kJudgedFail) {
       r.okCount = 0;
       r.okPercent = 0.0;
     } else {
@@ -130,68 +198,34 @@ void addToRecord(StatisticsRecord& r, const double* values, const int* judgement
       r.okPercent = kInvalidValue;
     }
   }
-  // The running figures in locals, written back once (loops without calls, so that they stay
-  // in registers), then the values kept.
-  const std::size_t rest = i;
-  int n = r.count;
-  int ok = r.okCount;
-  double maximum = r.maximum;
-  double minimum = r.minimum;
-  double scaledSum = r.scaledSum;
-  double last = r.lastValue;
-  int okAtRefresh = -1;  // okCount and count at the last refresh of the percentage
-  int countAtRefresh = 0;
-  if (judgements == nullptr) {
-    // No value judged: the pass count stays and every value refreshes the percentage.
-    for (; i < count; ++i) {
-      const double value = values[i];
-      if (!isKept(value)) continue;
-      ++n;
-      last = value;
-      if (value > maximum) maximum = value;
-      if (value < minimum) minimum = value;
-      scaledSum += value * kSumScale;
-    }
-    if (ok >= 0) {
-      okAtRefresh = ok;
-      countAtRefresh = n;
+  const RunningFigures start{r.maximum, r.count, r.okCount, r.minimum, -1, 0, r.scaledSum,
+                             r.lastValue};
+  const RunningFigures f = judgements == nullptr
+                               ? runOver<false>(start, values, judgements, i, count)
+                               : runOver<true>(start, values, judgements, i, count);
+  const bool accumulated = f.count > r.count;  // a value was added to a record already holding one
+  // Written back before anything that calls out, then the values kept.
+  r.count = f.count;
+  r.okCount = f.okCount;
+  r.maximum = f.maximum;
+  r.minimum = f.minimum;
+  r.scaledSum = f.scaledSum;
+  r.lastValue = f.last;
+  r.varianceOf = StatisticsRecord::VarianceOf::kNoVariance;
+  const std::size_t kept = static_cast<std::size_t>(f.count - before);
+  if (kept == count - from) {  // every value kept
+    if (owner != nullptr) {
+      r.values.adopt(*owner, values + from, kept);
+    } else {
+      r.values.append(values + from, kept);
     }
   } else {
-    for (; i < count; ++i) {
-      const double value = values[i];
-      if (!isKept(value)) continue;
-      const int judgement = judgements[i];
-      ++n;
-      last = value;
-      // okCount -1 stands for "no judgement yet": the first judged value starts the count at 0.
-      if (isJudged(judgement) && ok < 0) ok = 0;
-      if (isPass(judgement)) ++ok;
-      if (value > maximum) maximum = value;
-      if (value < minimum) minimum = value;
-      scaledSum += value * kSumScale;
-      if (judgement != kJudgedPassKeepPercent && ok >= 0) {
-        okAtRefresh = ok;
-        countAtRefresh = n;
-      }
-    }
-  }
-  const bool accumulated = n > r.count;  // a value was added to a record already holding one
-  if (static_cast<std::size_t>(n - r.count) == count - rest) {
-    r.values.append(values + rest, count - rest);  // every value kept
-  } else {
-    for (std::size_t k = rest; k < count; ++k) {
-      if (isKept(values[k])) r.values.push_back(values[k]);
-    }
+    r.values.appendIf(values + from, count - from, kept, [](double v) { return isKept(v); });
   }
   if (!accumulated) return;
-  r.count = n;
-  r.okCount = ok;
-  r.maximum = maximum;
-  r.minimum = minimum;
-  r.scaledSum = scaledSum;
-  r.lastValue = last;
   r.average = meanOf(r);
-  if (okAtRefresh >= 0) r.okPercent = static_cast<double>(okAtRefresh) / countAtRefresh * 100.0;
+  if (f.okAtRefresh >= 0)
+    r.okPercent = static_cast<double>(f.okAtRefresh) / f.countAtRefresh * 100.0;
   r.nonUniformity = nonUniformityOf(r);
   r.range = finiteOrInvalid(r.maximum - r.minimum);
 }
@@ -248,6 +282,21 @@ StatisticsRecord* CalculateStatistics::recordForBlock(int set, int id, const dou
 void CalculateStatistics::addDataColumns(const int& set, const int* ids, std::size_t itemCount,
                                          const double* values, const int* judgements,
                                          std::size_t count, unsigned threads) {
+  addColumns(set, ids, itemCount, values, nullptr, judgements, count, threads);
+}
+
+void CalculateStatistics::addDataColumns(const int& set, const int* ids, std::size_t itemCount,
+                                         const std::shared_ptr<const double[]>& values,
+                                         const int* judgements, std::size_t count,
+                                         unsigned threads) {
+  addColumns(set, ids, itemCount, values.get(), values != nullptr ? &values : nullptr, judgements,
+             count, threads);
+}
+
+void CalculateStatistics::addColumns(int set, const int* ids, std::size_t itemCount,
+                                     const double* values,
+                                     const std::shared_ptr<const double[]>* owner,
+                                     const int* judgements, std::size_t count, unsigned threads) {
   if (!isValidSet(set) || ids == nullptr || values == nullptr || itemCount == 0) return;
   // One task per record: the columns of one id in the order given, so that a record is fed by
   // one thread and sees its values in the order of repeated addDataBlock calls. The records are
@@ -276,15 +325,23 @@ void CalculateStatistics::addDataColumns(const int& set, const int* ids, std::si
   const auto feed = [&](std::size_t t) {
     for (const Column& c : tasks[t].columns) {
       addToRecord(*tasks[t].record, values + c.column * count,
-                  judgements != nullptr ? judgements + c.column * count : nullptr, count, c.first);
+                  judgements != nullptr ? judgements + c.column * count : nullptr, count, c.first,
+                  owner);
     }
   };
-  const std::size_t helpers = std::min<std::size_t>(threads == 0 ? 0 : threads - 1, tasks.size());
-  if (helpers == 0) {
-    for (std::size_t t = 0; t < tasks.size(); ++t) feed(t);  // nothing to start, wake or wait for
-    return;
+  runTasks(m_helpers, threads, tasks.size(), feed);
+}
+
+void CalculateStatistics::prepareVariances(const int& set, unsigned threads) {
+  if (!isValidSet(set)) return;
+  // The records are only read and written in place here: the set's map does not change.
+  std::vector<StatisticsRecord*> stale;
+  const StatisticsRecord::VarianceOf style = styleOf(setAt(set));
+  for (auto& [id, r] : setAt(set).records) {
+    if (r.count >= 2 && r.varianceOf != style && IsStatistics(id, set)) stale.push_back(&r);
   }
-  m_helpers.get().run(helpers, tasks.size(), feed);
+  runTasks(m_helpers, threads, stale.size(),
+           [&](std::size_t t) { updateVariance(set, *stale[t]); });
 }
 
 bool CalculateStatistics::IsStatistics(int id, int set) {
@@ -300,6 +357,9 @@ bool CalculateStatistics::IsStatistics(int id, int set) {
 }
 
 void CalculateStatistics::updateVariance(int set, StatisticsRecord& r) {
+  const StatisticsRecord::VarianceOf style = styleOf(setAt(set));
+  if (r.varianceOf == style) return;
+  r.varianceOf = style;
   const int divisor = setAt(set).sample ? r.count - 1 : r.count;
   const ScaledVariance v = varianceOf(r, divisor);
   r.sumOfSquaredDeviations = finiteOrInvalid(v.sum);

@@ -18,22 +18,25 @@
 
 namespace tintrate {
 
-/// The values added to a record, in order, kept in segments that are never moved: a segment
-/// twice the size of the one before, up to kLargestSegment values, so growing copies nothing and
-/// frees nothing, and memory stays about 8 bytes a value.
+/// The values added to a record, in order, kept in pieces that are never moved: segments of the
+/// series' own and slices of the caller's memory that the series adopted (a reference that keeps
+/// the caller's buffer alive, nothing copied). A segment the series allocates for values added one
+/// by one is twice the size of the one before, up to kLargestSegment values; a run of values
+/// gets a segment with room for all of it. Growing copies nothing and frees nothing, and memory
+/// stays about 8 bytes a value.
 class ValueSeries {
  public:
   static constexpr std::size_t kFirstSegment = 64;
   static constexpr std::size_t kLargestSegment = std::size_t{1} << 16;
 
   void push_back(double value) {
-    if (m_used == m_capacity) grow();
+    if (m_used == m_capacity) grow(1);
     m_last[m_used++] = value;
   }
   /// Appends count values in order.
   void append(const double* values, std::size_t count) {
     while (count > 0) {
-      if (m_used == m_capacity) grow();
+      if (m_used == m_capacity) grow(count);
       const std::size_t n = std::min(count, m_capacity - m_used);
       std::copy(values, values + n, m_last + m_used);
       m_used += n;
@@ -41,35 +44,70 @@ class ValueSeries {
       count -= n;
     }
   }
+  /// Appends the `kept` values of values[0 .. count) for which keep(value) holds, in order.
+  template <typename Keep>
+  void appendIf(const double* values, std::size_t count, std::size_t kept, Keep keep) {
+    if (kept == 0) return;
+    if (m_capacity - m_used < kept) grow(kept);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (keep(values[i])) m_last[m_used++] = values[i];
+    }
+  }
+  /// Appends values[0 .. count) without copying them: the series keeps a reference to `owner`,
+  /// which must hold them unchanged for as long as the series lives.
+  void adopt(const std::shared_ptr<const double[]>& owner, const double* values,
+             std::size_t count) {
+    if (count == 0) return;
+    close();
+    m_pieces.push_back({owner, values, count});
+    m_size += count;
+    m_run = 0;  // the segments after a slice start small again
+  }
   std::size_t size() const { return m_size + m_used; }
   /// Calls f(value) for every value in the order added.
   template <typename F>
   void forEach(F f) const {
-    for (std::size_t s = 0; s < m_segments.size(); ++s) {
-      const double* values = m_segments[s].get();
-      const std::size_t count = s + 1 == m_segments.size() ? m_used : segmentSize(s);
+    for (std::size_t p = 0; p < m_pieces.size(); ++p) {
+      const double* values = m_pieces[p].values;
+      const std::size_t count = m_last == values ? m_used : m_pieces[p].count;
       for (std::size_t i = 0; i < count; ++i) f(values[i]);
     }
   }
 
  private:
+  struct Piece {
+    std::shared_ptr<const double[]> owner;  // the segment, or the buffer the slice lies in
+    const double* values;
+    std::size_t count;  // of the segment being filled: m_used
+  };
+
   static std::size_t segmentSize(std::size_t s) {
     return s < 10 ? std::min(kFirstSegment << s, kLargestSegment) : kLargestSegment;
   }
-  void grow() {
+  /// Ends the segment being filled: what it holds counts, its room is left unused.
+  void close() {
+    if (m_last == nullptr) return;
+    m_pieces.back().count = m_used;
     m_size += m_used;
-    m_capacity = segmentSize(m_segments.size());
+    m_last = nullptr;
+    m_used = m_capacity = 0;
+  }
+  /// A new segment with room for at least `wanted` values.
+  void grow(std::size_t wanted) {
+    close();
+    m_capacity = std::max(wanted, segmentSize(m_run++));
     // Not value-initialised: a page is touched only when a value is written to it.
-    m_segments.push_back(std::make_unique_for_overwrite<double[]>(m_capacity));
-    m_last = m_segments.back().get();
-    m_used = 0;
+    std::shared_ptr<double[]> segment = std::make_shared_for_overwrite<double[]>(m_capacity);
+    m_last = segment.get();
+    m_pieces.push_back({std::move(segment), m_last, 0});
   }
 
-  std::vector<std::unique_ptr<double[]>> m_segments;
-  double* m_last = nullptr;    // the last segment
-  std::size_t m_used = 0;      // values in the last segment
-  std::size_t m_capacity = 0;  // room in the last segment
-  std::size_t m_size = 0;      // values in the segments before it
+  std::vector<Piece> m_pieces;
+  double* m_last = nullptr;    // the segment being filled (the last piece), or null
+  std::size_t m_used = 0;      // values in it
+  std::size_t m_capacity = 0;  // its room
+  std::size_t m_size = 0;      // values in the pieces before it
+  std::size_t m_run = 0;       // segments allocated since the last slice
 };
 
 /// The statistics of one item id in one set. Fields that have no value yet hold kInvalidValue
@@ -79,8 +117,10 @@ struct StatisticsRecord {
   double scaledSum = 0.0;               // running sum of value * 0.001
   double sumOfSquaredDeviations = 0.0;  // recomputed on request
   double maximum = kInvalidValue;
-  double minimum = kUnsetValue;
   double average = kInvalidValue;
+  // Not beside maximum: the compiler would otherwise pack the two running extremes into one
+  // vector register, and the shuffles lengthen the loop's chain from one value to the next.
+  double minimum = kUnsetValue;
   double variance = kInvalidValue;           // recomputed on request
   double standardDeviation = kInvalidValue;  // recomputed on request
   double lastValue = 0.0;
@@ -88,6 +128,10 @@ struct StatisticsRecord {
   double okPercent = kInvalidValue;
   double nonUniformity = kInvalidValue;  // (1 - minimum / maximum) * 100
   double range = kInvalidValue;
+  /// Which style the variance figures above hold, for the values added so far: kNoVariance
+  /// until they are computed and again after every add.
+  enum class VarianceOf : unsigned char { kNoVariance, kSample, kPopulation };
+  VarianceOf varianceOf = VarianceOf::kNoVariance;
   ValueSeries values;
 };
 
@@ -128,6 +172,21 @@ class CalculateStatistics {
   /// calling thread only.
   void addDataColumns(const int& set, const int* ids, std::size_t itemCount, const double* values,
                       const int* judgements, std::size_t count, unsigned threads);
+  /// The same, for columns in a buffer the caller shares: a column whose every value is kept is
+  /// not copied, its record keeps a reference to it in `values` instead (so the buffer lives
+  /// as long as a record holds part of it and must not change meanwhile); a column of which
+  /// some values are dropped is copied as by the overload above. The statistics are the same
+  /// bit for bit.
+  void addDataColumns(const int& set, const int* ids, std::size_t itemCount,
+                      const std::shared_ptr<const double[]>& values, const int* judgements,
+                      std::size_t count, unsigned threads);
+  /// Brings the variance figures of every record of the set that has them (an id IsStatistics
+  /// accepts, two values or more) up to date for the set's style, on up to `threads` threads
+  /// (the calling thread and the helper threads of addDataColumns; 0 or 1: the calling thread
+  /// only), each record's sums in their one serial order. A record remembers them until a value
+  /// is added to it, so that getVariance, getStdDiv and get3StdDiv then return the same bits
+  /// without going over the values again; with another style they are computed again.
+  void prepareVariances(const int& set, unsigned threads);
   /// Whether statistics are kept for this item id in this set.
   bool IsStatistics(int id, int set);
   /// The getters return the count (getMax .. get3StdDiv) or 1 (getNGCount, getOKPercent,
@@ -152,6 +211,10 @@ class CalculateStatistics {
 
   static bool isValidSet(int set) { return set >= kFirstSet && set <= kLastSet; }
   StatisticsSet& setAt(int set) { return m_sets[static_cast<std::size_t>(set - kFirstSet)]; }
+  static tintrate::StatisticsRecord::VarianceOf styleOf(const StatisticsSet& s) {
+    return s.sample ? tintrate::StatisticsRecord::VarianceOf::kSample
+                    : tintrate::StatisticsRecord::VarianceOf::kPopulation;
+  }
   /// The record of (set, id), created in the initial state when absent; creation resets the
   /// set's style to sample when `resetsStyle` is true.
   tintrate::StatisticsRecord& record(int set, int id, bool resetsStyle);
@@ -159,8 +222,13 @@ class CalculateStatistics {
   /// (nothing is created). `first` is the index of the block's first kept value.
   tintrate::StatisticsRecord* recordForBlock(int set, int id, const double* values,
                                              std::size_t count, std::size_t& first);
-  /// Recomputes sumOfSquaredDeviations, variance and standardDeviation with the set's style.
+  /// Recomputes sumOfSquaredDeviations, variance and standardDeviation with the set's style,
+  /// unless they hold it already.
   void updateVariance(int set, tintrate::StatisticsRecord& r);
+  /// Both addDataColumns: `owner` holds `values` when the caller shares them, else null.
+  void addColumns(int set, const int* ids, std::size_t itemCount, const double* values,
+                  const std::shared_ptr<const double[]>* owner, const int* judgements,
+                  std::size_t count, unsigned threads);
   // The record of a variance getter with its variance up to date; null when the id is not a
   // statistics id or fewer than two values were added. `count` is what the getter returns.
   const tintrate::StatisticsRecord* recordWithVariance(int set, int id, int& count);

@@ -1,8 +1,12 @@
 // The facade's item loop: which ids and values the three tintrate() overloads pass on.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "engine/CalculateManager.h"
 #include "engine/EngineTestSupport.h"
@@ -414,6 +418,42 @@ TEST(TintrateControlTest, ColumnsOfSeveralItemsGiveTheStatisticsOfTheirBlocks) {
     control->getOKPercent(2, id, b);
     EXPECT_EQ(a, b) << id;
   }
+  control->clearData(0);
+}
+
+// The facade's shared columns and prepared variances: the bits of lent columns and of getters
+// that compute on request, the shared buffer held only while a record keeps part of it.
+TEST(TintrateControlTest, SharedColumnsAndPreparedVariancesGiveTheBitsOfLentColumns) {
+  TintrateControl* control = TintrateControl::getTintrateControl();
+  const int ids[] = {11101, -16003, 21101};
+  constexpr std::size_t kCount = 300;
+  std::shared_ptr<double[]> buffer(new double[3 * kCount]);
+  std::vector<int> judgements(3 * kCount);
+  for (std::size_t i = 0; i < 3 * kCount; ++i) {
+    // Column 1 has a value that is dropped, so it is copied; 0 and 2 are kept whole.
+    buffer[i] = i == kCount + 5 ? kInvalidValue : std::cos(0.29 * static_cast<double>(i)) * 25.0;
+    judgements[i] = static_cast<int>(i % 4);
+  }
+  const std::weak_ptr<double[]> watch = buffer;
+  control->clearData(0);
+  for (int round = 0; round < 2; ++round) {
+    control->addDataColumns(1, ids, 3, buffer.get(), judgements.data(), kCount, 1);
+    control->addDataColumns(2, ids, 3, std::shared_ptr<const double[]>(buffer), judgements.data(),
+                            kCount, 4);
+  }
+  buffer.reset();
+  EXPECT_FALSE(watch.expired());  // held by the records of set 2 that adopted it
+  control->prepareVariances(2, 4);
+  for (const int id : ids) {
+    double lent = 0.0, shared = 0.0;
+    for (const auto getter : {&TintrateControl::getAverage, &TintrateControl::getMax,
+                              &TintrateControl::getVariance, &TintrateControl::getStdDiv}) {
+      EXPECT_EQ((control->*getter)(2, id, shared), (control->*getter)(1, id, lent)) << id;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(shared), std::bit_cast<std::uint64_t>(lent)) << id;
+    }
+  }
+  control->clearData(2);
+  EXPECT_TRUE(watch.expired());
   control->clearData(0);
 }
 

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -659,4 +664,306 @@ TEST(CalculateStatisticsTest, ColumnsGiveTheStatisticsOfOneBlockPerColumn) {
   double r = 0.0;
   EXPECT_EQ(stats.getAverage(1, 11101, r), 0);
   EXPECT_EQ(r, kInvalidValue);
+}
+
+namespace {
+
+// Every statistic of (set, id), return value and bits, equal in two statistics objects: the
+// bits tell +0 from -0, which == does not.
+void expectSameBits(CalculateStatistics& actual, CalculateStatistics& expected, int set, int id,
+                    const std::string& context) {
+  const auto check = [&](const char* what, int returnedA, double a, int returnedE, double e) {
+    EXPECT_EQ(returnedA, returnedE) << context << ", id " << id << ": " << what;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(e))
+        << context << ", id " << id << ": " << what << " " << a << " against " << e;
+  };
+  for (const auto& [what, getter] : kGetters) {
+    double a = 0.0, e = 0.0;
+    const int returnedA = (actual.*getter)(set, id, a);
+    const int returnedE = (expected.*getter)(set, id, e);
+    check(what, returnedA, a, returnedE, e);
+  }
+  for (const bool positive : {true, false}) {
+    double a = 0.0, e = 0.0;
+    const int returnedA = actual.get3StdDiv(set, id, a, positive);
+    const int returnedE = expected.get3StdDiv(set, id, e, positive);
+    check(positive ? "+3 sigma" : "-3 sigma", returnedA, a, returnedE, e);
+  }
+}
+
+}  // namespace
+
+// Blocks, columns lent and columns shared give the bits of repeated addData, on values that
+// test the order of every running figure: signed zeros (which of +0 and -0 the extremes keep,
+// the sign of a sum of zeros), ties at the extremes, invalid and non-finite values between
+// them, and every judgement code. A column whose every value is kept is adopted, one with a
+// dropped value copied; the second round adds to records that hold values already.
+TEST(CalculateStatisticsTest, EveryWayOfAddingGivesTheBitsOfSingleAdds) {
+  struct Zeros {
+    double maximum, minimum, average;
+  };
+  struct Case {
+    const char* name;
+    std::vector<double> values;
+    std::optional<Zeros> zeros = std::nullopt;  // the zeros max, min and mean keep
+  };
+  const double nan = std::nan("");
+  std::vector<double> mixed;
+  unsigned state = 4242u;
+  const auto next = [&state] { return state = state * 1103515245u + 12345u; };
+  for (int i = 0; i < 700; ++i) {
+    const double picks[] = {0.0, -0.0, kInvalidValue, nan, INFINITY, -INFINITY, 1e-320, -1e-320};
+    const unsigned pick = next() % 16;
+    mixed.push_back(pick < 8 ? picks[pick] : static_cast<double>(next() % 4000) / 7.0 - 300.0);
+  }
+  const Case kCases[] = {
+      {"+0 before -0", {0.0, -0.0, -0.0, 0.0, -0.0}, Zeros{0.0, 0.0, 0.0}},
+      {"-0 before +0", {-0.0, 0.0, 0.0, -0.0, 0.0}, Zeros{-0.0, -0.0, 0.0}},
+      {"only -0", {-0.0, -0.0, -0.0}, Zeros{-0.0, -0.0, -0.0}},
+      {"zeros between invalid values",
+       {kInvalidValue, -0.0, nan, 0.0, INFINITY, -0.0, -INFINITY},
+       Zeros{-0.0, -0.0, 0.0}},
+      {"ties at both extremes", {5.0, 5.0, -3.0, -3.0, 5.0, 1.0}},
+      {"mixed", mixed},
+  };
+  const int kJudgementCodes[] = {0, 1, 2, 3, -1, 7};
+  for (const Case& c : kCases) {
+    const std::size_t n = c.values.size();
+    std::vector<int> judgements(n);
+    for (std::size_t i = 0; i < n; ++i) judgements[i] = kJudgementCodes[(i * 7 + i / 3) % 6];
+    // Column 0 holds the case, column 1 the case backwards, column 2 a run of kept values.
+    constexpr int kIds[] = {11101, 11102, 11103};
+    std::vector<double> columns(3 * n);
+    std::vector<int> judged(3 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      columns[i] = c.values[i];
+      columns[n + i] = c.values[n - 1 - i];
+      columns[2 * n + i] = 0.25 * static_cast<double>(i % 11) - 1.0;
+      judged[i] = judgements[i];
+      judged[n + i] = judgements[n - 1 - i];
+      judged[2 * n + i] = judgements[(i + 1) % n];
+    }
+    for (const bool withJudgements : {true, false}) {
+      const int* judgedOrNull = withJudgements ? judged.data() : nullptr;
+      CalculateStatistics single, blocks, lent, shared1, shared4;
+      for (int round = 0; round < 2; ++round) {
+        for (std::size_t k = 0; k < 3; ++k) {
+          for (std::size_t i = 0; i < n; ++i) {
+            single.addData(1, kIds[k], columns[k * n + i], withJudgements ? judged[k * n + i] : 3);
+          }
+          for (std::size_t at = 0; at < n; at += 3) {
+            blocks.addDataBlock(1, kIds[k], columns.data() + k * n + at,
+                                withJudgements ? judged.data() + k * n + at : nullptr,
+                                std::min<std::size_t>(3, n - at));
+          }
+        }
+        lent.addDataColumns(1, kIds, 3, columns.data(), judgedOrNull, n, 1);
+        const std::shared_ptr<const double[]> buffer(new double[3 * n]);
+        std::copy(columns.begin(), columns.end(), const_cast<double*>(buffer.get()));
+        shared1.addDataColumns(1, kIds, 3, buffer, judgedOrNull, n, 1);
+        shared4.addDataColumns(1, kIds, 3, buffer, judgedOrNull, n, 4);
+      }
+      if (c.zeros.has_value()) {
+        // The first of equal extremes is kept, and the sum of zeros has the sign of IEEE
+        // addition in the order added.
+        const std::pair<const char*, Getter> kExtremes[] = {
+            {"max", &CalculateStatistics::getMax},
+            {"min", &CalculateStatistics::getMin},
+            {"average", &CalculateStatistics::getAverage}};
+        const double expected[] = {c.zeros->maximum, c.zeros->minimum, c.zeros->average};
+        for (std::size_t g = 0; g < 3; ++g) {
+          for (CalculateStatistics* s : {&single, &shared4}) {
+            double r = 1.0;
+            (s->*kExtremes[g].second)(1, kIds[0], r);
+            EXPECT_EQ(std::signbit(r), std::signbit(expected[g])) << c.name << ": "
+                                                                  << kExtremes[g].first;
+            EXPECT_EQ(r, 0.0) << c.name << ": " << kExtremes[g].first;
+          }
+        }
+      }
+      for (const bool sample : {true, false}) {
+        for (CalculateStatistics* s : {&single, &blocks, &lent, &shared1, &shared4})
+          s->setCalculateStyle(1, sample);
+        for (const int id : kIds) {
+          const std::string context = std::string(c.name) +
+                                      (withJudgements ? ", judged" : ", unjudged") +
+                                      (sample ? ", sample" : ", population");
+          expectSameBits(blocks, single, 1, id, context + ", blocks of 3");
+          expectSameBits(lent, single, 1, id, context + ", columns lent");
+          expectSameBits(shared1, single, 1, id, context + ", columns shared, 1 thread");
+          expectSameBits(shared4, single, 1, id, context + ", columns shared, 4 threads");
+        }
+      }
+    }
+  }
+}
+
+// A shared buffer stays referenced by the records that adopted a column of it, and only by
+// them: a column with a dropped value is copied, one without a kept value makes no record, and
+// clearing the set lets the buffer go.
+TEST(CalculateStatisticsTest, SharedColumnsAreKeptByReferenceOnlyWhenWhole) {
+  constexpr std::size_t kCount = 4;
+  constexpr int kIds[] = {11101, 11102, 11103};
+  const auto makeBuffer = [] {
+    std::shared_ptr<double[]> buffer(new double[3 * kCount]{
+        50.0, 51.0, 52.0, 53.0,                                         // every value kept
+        20.0, kInvalidValue, 22.0, 23.0,                                // one dropped: copied
+        kInvalidValue, std::nan(""), INFINITY, kInvalidValue});  // none kept: no record
+    return std::shared_ptr<const double[]>(buffer);
+  };
+  CalculateStatistics stats;
+  std::shared_ptr<const double[]> first = makeBuffer();
+  stats.addDataColumns(1, kIds, 3, first, nullptr, kCount, 2);
+  EXPECT_EQ(first.use_count(), 2);  // this test's and the record of 11101
+  std::shared_ptr<const double[]> second = makeBuffer();
+  stats.addDataColumns(1, kIds, 3, second, nullptr, kCount, 1);
+  EXPECT_EQ(second.use_count(), 2);
+  // Only the kept columns' values count: dropping this test's references changes nothing.
+  const std::weak_ptr<const double[]> watch = first;
+  first.reset();
+  second.reset();
+  EXPECT_FALSE(watch.expired());
+  double r = 0.0;
+  EXPECT_EQ(stats.getAverage(1, 11101, r), 8);
+  EXPECT_EQ(r, 51.5);
+  EXPECT_EQ(stats.getAverage(1, 11102, r), 6);
+  EXPECT_DOUBLE_EQ(r, 65.0 / 3.0);
+  EXPECT_EQ(stats.getAverage(1, 11103, r), 0);
+  EXPECT_EQ(stats.getVariance(1, 11101, r), 8);
+  EXPECT_DOUBLE_EQ(r, 10.0 / 7.0);  // the sample variance of 50..53 twice
+  stats.clearData(1);
+  EXPECT_TRUE(watch.expired());
+  // A null buffer adds nothing.
+  stats.addDataColumns(1, kIds, 3, std::shared_ptr<const double[]>(), nullptr, kCount, 1);
+  EXPECT_EQ(stats.getAverage(1, 11101, r), 0);
+}
+
+// Adopted slices keep their place among values pushed and appended, and the series stays one
+// sequence across them.
+TEST(ValueSeriesTest, AdoptedSlicesKeepTheirPlaceInOrder) {
+  using tintrate::ValueSeries;
+  constexpr std::size_t kTotal = 200000;
+  std::shared_ptr<double[]> source(new double[kTotal]);
+  for (std::size_t i = 0; i < kTotal; ++i) source[i] = 0.25 * static_cast<double>(i);
+  const std::shared_ptr<const double[]> shared(source);
+  // Each step: what is done with the next `count` values of the source.
+  enum class Step { kPush, kAppend, kAdopt, kAppendIfOdd };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Step, std::size_t>> steps;
+  };
+  const Case kCases[] = {
+      {"adopted only", {{Step::kAdopt, 5}, {Step::kAdopt, 1}, {Step::kAdopt, 90000}}},
+      {"pushed, adopted, pushed",
+       {{Step::kPush, 1}, {Step::kAdopt, 2048}, {Step::kPush, 70}, {Step::kAdopt, 3}}},
+      {"appended around slices",
+       {{Step::kAppend, 100}, {Step::kAdopt, 0}, {Step::kAdopt, 7}, {Step::kAppend, 70000},
+        {Step::kAdopt, 2}, {Step::kAppend, 1}, {Step::kPush, 1}}},
+      {"filtered between slices",
+       {{Step::kAppendIfOdd, 9}, {Step::kAdopt, 4}, {Step::kAppendIfOdd, 3000}, {Step::kPush, 1}}},
+  };
+  for (const Case& c : kCases) {
+    ValueSeries series;
+    std::vector<double> expected;
+    std::size_t at = 0;
+    for (const auto& [step, count] : c.steps) {
+      const double* values = shared.get() + at;
+      switch (step) {
+        case Step::kPush:
+          for (std::size_t i = 0; i < count; ++i) series.push_back(values[i]);
+          break;
+        case Step::kAppend:
+          series.append(values, count);
+          break;
+        case Step::kAdopt:
+          series.adopt(shared, values, count);
+          break;
+        case Step::kAppendIfOdd: {
+          const auto odd = [](double v) { return static_cast<std::size_t>(4 * v) % 2 == 1; };
+          const auto kept = static_cast<std::size_t>(std::count_if(values, values + count, odd));
+          series.appendIf(values, count, kept, odd);
+          for (std::size_t i = 0; i < count; ++i) {
+            if (odd(values[i])) expected.push_back(values[i]);
+          }
+          break;
+        }
+      }
+      if (step != Step::kAppendIfOdd) expected.insert(expected.end(), values, values + count);
+      at += count;
+    }
+    EXPECT_EQ(series.size(), expected.size()) << c.name;
+    std::vector<double> seen;
+    series.forEach([&seen](double v) { seen.push_back(v); });
+    EXPECT_EQ(seen, expected) << c.name;
+  }
+}
+
+// prepareVariances leaves every getter's bits as they are without it, on any number of threads,
+// and what it computed is not used once it no longer holds: after an add, a style change
+// (also the one a getter makes when it creates a record), or clearing. The reference at each
+// step is a new object given the same calls and never asked before.
+TEST(CalculateStatisticsTest, PreparedVariancesGiveTheSameBitsUntilTheyNoLongerHold) {
+  struct Record {
+    int id;
+    std::vector<double> values;
+  };
+  std::vector<double> ramp;
+  for (int i = 0; i < 5000; ++i) ramp.push_back(std::sin(0.01 * i) * 30.0 + 50.0);
+  const std::vector<Record> kRecords = {
+      {11101, ramp},
+      {11102, {1.0, 2.0, 4.0}},
+      {11103, {7.0}},                                    // one value: no spread
+      {22100, {0.5, 0.7, 0.9}},                          // not a statistics id
+      {-16003, {1.7e308, -1.7e308, 1.6e308, -0.5e308}},  // squares beyond the double range
+  };
+  using Step = std::function<void(CalculateStatistics&)>;
+  const std::vector<std::pair<const char*, Step>> kSteps = {
+      {"filled",
+       [&](CalculateStatistics& s) {
+         for (const Record& r : kRecords)
+           s.addDataBlock(1, r.id, r.values.data(), nullptr, r.values.size());
+       }},
+      {"a value added", [](CalculateStatistics& s) { s.addData(1, 11102, 100.0, 0); }},
+      {"a block added",
+       [&](CalculateStatistics& s) { s.addDataBlock(1, 11101, ramp.data(), nullptr, 10); }},
+      {"population style", [](CalculateStatistics& s) { s.setCalculateStyle(1, false); }},
+      {"style reset by a record a getter creates",
+       [](CalculateStatistics& s) {
+         double r = 0.0;
+         s.getMax(1, 21101, r);
+       }},
+      {"cleared and added again",
+       [&](CalculateStatistics& s) {
+         s.clearData(1);
+         s.addDataBlock(1, 11101, ramp.data() + 17, nullptr, 100);
+         s.addDataBlock(1, 11102, ramp.data() + 3, nullptr, 2);
+       }},
+  };
+  for (const unsigned threads : {0u, 1u, 3u, 16u}) {
+    // `prepared` is prepared after every step and asked only then; `stale` is prepared and
+    // asked after every step, so it holds figures prepared before the next step.
+    CalculateStatistics prepared, stale;
+    for (std::size_t step = 0; step < kSteps.size(); ++step) {
+      CalculateStatistics reference;
+      for (std::size_t k = 0; k <= step; ++k) kSteps[k].second(reference);
+      const std::string context =
+          std::string(kSteps[step].first) + ", " + std::to_string(threads) + " threads";
+      kSteps[step].second(prepared);
+      prepared.prepareVariances(1, threads);
+      kSteps[step].second(stale);
+      for (const Record& r : kRecords) {
+        expectSameBits(prepared, reference, 1, r.id, context + ", prepared after");
+        expectSameBits(stale, reference, 1, r.id, context + ", prepared before");
+      }
+      expectSameBits(prepared, reference, 1, 31101, context);  // never added
+      stale.prepareVariances(1, threads);
+    }
+    // Sets outside 1..10 and empty sets are left alone.
+    prepared.prepareVariances(0, threads);
+    prepared.prepareVariances(11, threads);
+    prepared.prepareVariances(4, threads);
+    CalculateStatistics reference;
+    for (const auto& step : kSteps) step.second(reference);
+    for (const Record& r : kRecords) expectSameBits(prepared, reference, 1, r.id, "other sets");
+  }
 }
