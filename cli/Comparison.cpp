@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -114,6 +115,12 @@ struct Criterion {
   }
 };
 
+// A run of values a block's workers write once, to touch its pages.
+struct TouchSpan {
+  double* values;
+  std::size_t count;
+};
+
 // One block of samples on its way through the pipeline.
 struct Job {
   SpecimenStream* source = nullptr;
@@ -133,10 +140,12 @@ struct Job {
   std::exception_ptr pending;               // what stopped the reading after this block
   std::vector<SpecimenStream*> ended;       // streams that ended before this block
   std::vector<std::array<double, 3>> labs;  // rows × conditions, for the pictures
-  // The report's values column by column (column i at i × rows) and their judgements where
-  // tolerances are given, for the statistics.
-  std::vector<double> columns;
+  // The values of the report's columns that keep statistics, column by column (the k-th such
+  // column at k × rows), in memory of the block's own that the statistics keep a reference to,
+  // and their judgements where tolerances are given.
+  std::shared_ptr<double[]> columns;
   std::vector<int> judgements;
+  std::vector<TouchSpan> touch;  // memory of later blocks the workers touch, each its rows' share
   std::uint64_t bytesRead = 0;  // of all sources, once the block was read
   // The stages on threads of their own (writing, feeding) that have not yet done with the block.
   mutable std::atomic<int> stagesLeft{0};
@@ -411,6 +420,67 @@ class BlockStage {
   std::thread m_thread;  // last: starts once the members above exist
 };
 
+// Fresh memory for the statistics' columns of each block, carved from large slabs, so that the
+// C library maps memory once a slab instead of once a block: a mapping takes the process's
+// memory lock for writing, which stalls every other thread's page faults. Each block gets a
+// region on page bounds. Its pages are first touched kAhead blocks before, by the workers of
+// that block, each the pages of its own rows' share: a page faulted by several threads at once
+// costs every one of them the fault, and these are faulted by one thread while none writes
+// them (the block kAhead later takes its slot only once that block is done). The regions taken
+// first are touched by the taker. A region keeps its slab alive.
+class ColumnSlabs {
+ public:
+  static constexpr std::size_t kSlabValues = std::size_t{1} << 23;  // 64 MiB
+  static constexpr std::size_t kPageValues = 512;                   // 4 KiB, or part of a page
+  static constexpr std::size_t kAhead = ReadAhead::kSlots;
+
+  // The region of `values` for the next block, and in `touch` the regions its workers touch.
+  std::shared_ptr<double[]> take(std::size_t values, std::vector<TouchSpan>& touch) {
+    touch.clear();
+    if (values == 0) return nullptr;
+    const std::size_t size = (values + kPageValues - 1) / kPageValues * kPageValues;
+    const bool first = size != m_size;
+    if (first) {
+      m_ahead.clear();  // regions of another size: begin again
+      m_size = size;
+    }
+    while (m_ahead.size() < kAhead + 1) {
+      m_ahead.push_back(carve(size));
+      double* region = m_ahead.back().get();
+      if (first) {
+        for (std::size_t i = 0; i < size; i += kPageValues) region[i] = 0.0;
+      } else {
+        touch.push_back({region, size});
+      }
+    }
+    std::shared_ptr<double[]> region = std::move(m_ahead.front());
+    m_ahead.pop_front();
+    return region;
+  }
+
+ private:
+  std::shared_ptr<double[]> carve(std::size_t size) {
+    if (m_slab == nullptr || m_end - m_used < size) {
+      // Not value-initialised: pages are touched where said above. Room to start on a page.
+      const std::size_t values = std::max(kSlabValues, size) + kPageValues;
+      m_slab = std::make_shared_for_overwrite<double[]>(values);
+      const auto address = reinterpret_cast<std::uintptr_t>(m_slab.get());
+      const std::size_t pageBytes = kPageValues * sizeof(double);
+      m_used = (pageBytes - address % pageBytes) % pageBytes / sizeof(double);
+      m_end = values;
+    }
+    std::shared_ptr<double[]> region(m_slab, m_slab.get() + m_used);
+    m_used += size;
+    return region;
+  }
+
+  std::shared_ptr<double[]> m_slab;
+  std::size_t m_used = 0;  // values of the slab handed out, or skipped to start on a page
+  std::size_t m_end = 0;   // values in the slab
+  std::size_t m_size = 0;  // values per region
+  std::deque<std::shared_ptr<double[]>> m_ahead;  // the regions of the next blocks, in order
+};
+
 class Pipeline {
  public:
   Pipeline(TintrateControl& control, const RunSetup& setup, const RunOptions& options,
@@ -432,6 +502,11 @@ class Pipeline {
         m_threads(options.threads == 0 ? BatchComparison::defaultThreadCount() : options.threads),
         m_statisticsThreads(std::min(m_threads, kStatisticsThreads)),
         m_spectral(sources.front()->kind() == SpecimenKind::kSpectrum) {
+    for (std::size_t i = 0; i < m_columns && options.summary; ++i) {
+      if (!control.IsStatistics(setup.items[i], kStatisticsSet)) continue;
+      m_statisticsColumns.push_back(i);
+      m_statisticsIds.push_back(setup.items[i]);
+    }
     for (ReportSink* sink : sinks) {
       if (m_formatter == nullptr) m_formatter = dynamic_cast<TextReportSink*>(sink);
     }
@@ -638,8 +713,10 @@ class Pipeline {
     job.pass.resize(n);
     job.failed.resize(n);
     job.labs.resize(n * m_layout.conditions);
-    job.columns.resize(m_options.summary ? n * m_columns : 0);
-    job.judgements.resize(m_options.summary && !m_setup.tolerances.empty() ? n * m_columns : 0);
+    // A fresh buffer each block: the statistics keep the columns of the blocks before.
+    const std::size_t kept = m_statisticsColumns.size();
+    job.columns = m_slabs.take(n == 0 ? 0 : std::max(n, m_options.blockSize) * kept, job.touch);
+    job.judgements.resize(m_setup.tolerances.empty() ? 0 : n * kept);
   }
 
   // Parses, compares and formats the rows of one chunk, with the engine of worker w.
@@ -687,14 +764,20 @@ class Pipeline {
     }
   }
 
-  // Rows [from, to) of the report's values copied column by column, with their judgements.
+  // Rows [from, to) of the statistics' columns copied column by column, with their judgements.
   void keepColumns(Job& job, std::size_t from, std::size_t to) const {
     const std::size_t n = job.block.count;
-    for (std::size_t i = 0; i < m_columns; ++i) {
-      double* column = job.columns.data() + i * n;
+    for (const TouchSpan& span : job.touch) {
+      const std::size_t pages = span.count / ColumnSlabs::kPageValues;
+      for (std::size_t p = from * pages / n; p < to * pages / n; ++p)
+        span.values[p * ColumnSlabs::kPageValues] = 0.0;
+    }
+    for (std::size_t k = 0; k < m_statisticsColumns.size(); ++k) {
+      const std::size_t i = m_statisticsColumns[k];
+      double* column = job.columns.get() + k * n;
       for (std::size_t r = from; r < to; ++r) column[r] = job.results[r * m_width + i];
       if (job.judgements.empty()) continue;
-      int* judged = job.judgements.data() + i * n;
+      int* judged = job.judgements.data() + k * n;
       for (std::size_t r = from; r < to; ++r) judged[r] = m_criterion.judgement(i, column[r]);
     }
   }
@@ -728,9 +811,11 @@ class Pipeline {
   }
 
   // Feeds the statistics of a block: every column at once, each item's values in sample order,
-  // the columns spread over the library's threads; without tolerances no value is judged.
+  // the columns spread over the library's threads; without tolerances no value is judged. The
+  // statistics keep the block's columns instead of copying them.
   void feed(const Job& job) {
-    m_control.addDataColumns(kStatisticsSet, m_setup.items.data(), m_columns, job.columns.data(),
+    m_control.addDataColumns(kStatisticsSet, m_statisticsIds.data(), m_statisticsIds.size(),
+                             std::shared_ptr<const double[]>(job.columns),
                              job.judgements.empty() ? nullptr : job.judgements.data(),
                              job.block.count, m_statisticsThreads);
   }
@@ -748,6 +833,10 @@ class Pipeline {
   std::size_t m_width;
   unsigned m_threads;
   unsigned m_statisticsThreads;  // threads that feed the statistics of a block
+  // The report's columns whose items keep statistics, and their ids (none without a summary).
+  std::vector<std::size_t> m_statisticsColumns;
+  std::vector<int> m_statisticsIds;
+  ColumnSlabs m_slabs;  // the statistics' columns of the blocks, taken by the reading thread
   bool m_spectral;
   std::vector<std::unique_ptr<BatchComparison>> m_batches;  // one per worker
   std::vector<double> m_standard;
@@ -986,7 +1075,13 @@ RunTotals runComparison(TintrateControl& control, const Catalogue& catalogue, co
                      "was found");
   }
   ReportSummary summary;
-  if (options.summary) summary.rows = summaryRows(control, setup);
+  if (options.summary) {
+    // Every item's variance at once, on all the run's threads, before the rows ask for them.
+    control.prepareVariances(kStatisticsSet, options.threads == 0
+                                                 ? BatchComparison::defaultThreadCount()
+                                                 : options.threads);
+    summary.rows = summaryRows(control, setup);
+  }
   summary.samples = totals.samples;
   summary.passed = totals.passed;
   for (ReportSink* sink : sinks) sink->end(summary);
