@@ -28,9 +28,11 @@ constexpr int kStatisticsSet = 1;
 constexpr int kPass = 0;
 constexpr int kFail = 1;
 constexpr int kNotJudged = 3;
-// Threads that feed the statistics of a block, at most: beyond a few, the kernel's work for the
-// first touch of the kept values' memory grows faster than it spreads (measured on 15 cores).
-constexpr unsigned kStatisticsThreads = 4;
+// Threads that feed the statistics of a block, at most. The statistics adopt the columns the
+// workers wrote, so feeding is one pass over the values in registers: on one thread it takes
+// less than half of the writing thread's time (measured on 15 cores, 1 M samples), and helpers
+// beside it gained nothing while competing with the workers.
+constexpr unsigned kStatisticsThreads = 1;
 constexpr std::uint64_t kProgressBytes = std::uint64_t{1} << 24;  // inputs that show progress
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 
