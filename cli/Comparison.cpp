@@ -623,15 +623,20 @@ class Pipeline {
         // slot of a block is free once both are done with it.
         std::optional<BlockStage> feeder;
         if (m_options.summary) feeder.emplace(ahead, [this](const Job& job) { feed(job); });
+        std::vector<std::string> texts;  // the rows being written, out of their block's slot
         for (std::size_t k = 0; ahead.awaitBlock(k); ++k) {
           if (feeder) feeder->check();
           Job& job = jobs[k % ReadAhead::kSlots];
           pool.wait(job);
           consume(job, progress, false, false);
+          // The rows leave the slot (their strings swapped with those written last, whose room
+          // the workers use again), so that the slot is free for the next block while they are
+          // written.
+          texts.swap(job.texts);
           job.stagesLeft.store(feeder ? 2 : 1, std::memory_order_relaxed);
           if (feeder) feeder->push(job);
-          if (m_formatter != nullptr) m_formatter->writeSamples(job.texts);
           ahead.done(job.stagesLeft);
+          if (m_formatter != nullptr) m_formatter->writeSamples(texts);
         }
         if (feeder) feeder->finish();
       }
