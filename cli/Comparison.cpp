@@ -425,35 +425,31 @@ class BlockStage {
 // Fresh memory for the statistics' columns of each block, carved from large slabs, so that the
 // C library maps memory once a slab instead of once a block: a mapping takes the process's
 // memory lock for writing, which stalls every other thread's page faults. Each block gets a
-// region on page bounds. Its pages are first touched kAhead blocks before, by the workers of
-// that block, each the pages of its own rows' share: a page faulted by several threads at once
-// costs every one of them the fault, and these are faulted by one thread while none writes
-// them (the block kAhead later takes its slot only once that block is done). The regions taken
-// first are touched by the taker. A region keeps its slab alive.
+// region on page bounds. A full block's workers touch the pages of the region kAhead blocks
+// later, each the pages of its own rows' share: a page faulted by several threads at once costs
+// every one of them the fault, and these are faulted by one thread while none writes them (the
+// block kAhead later takes its slot only once this one is done). The first kAhead regions, and
+// those after short blocks (the end of a source), are faulted where they are written, so that a
+// small batch touches no memory it does not use. A region keeps its slab alive.
 class ColumnSlabs {
  public:
   static constexpr std::size_t kSlabValues = std::size_t{1} << 23;  // 64 MiB
   static constexpr std::size_t kPageValues = 512;                   // 4 KiB, or part of a page
   static constexpr std::size_t kAhead = ReadAhead::kSlots;
 
-  // The region of `values` for the next block, and in `touch` the regions its workers touch.
-  std::shared_ptr<double[]> take(std::size_t values, std::vector<TouchSpan>& touch) {
+  // The region of `values` for the next block, and in `touch` the region its workers touch
+  // when `full`.
+  std::shared_ptr<double[]> take(std::size_t values, bool full, std::vector<TouchSpan>& touch) {
     touch.clear();
     if (values == 0) return nullptr;
     const std::size_t size = (values + kPageValues - 1) / kPageValues * kPageValues;
-    const bool first = size != m_size;
-    if (first) {
+    if (size != m_size) {
       m_ahead.clear();  // regions of another size: begin again
       m_size = size;
     }
     while (m_ahead.size() < kAhead + 1) {
       m_ahead.push_back(carve(size));
-      double* region = m_ahead.back().get();
-      if (first) {
-        for (std::size_t i = 0; i < size; i += kPageValues) region[i] = 0.0;
-      } else {
-        touch.push_back({region, size});
-      }
+      if (full && m_ahead.size() == kAhead + 1) touch.push_back({m_ahead.back().get(), size});
     }
     std::shared_ptr<double[]> region = std::move(m_ahead.front());
     m_ahead.pop_front();
@@ -722,7 +718,8 @@ class Pipeline {
     job.labs.resize(n * m_layout.conditions);
     // A fresh buffer each block: the statistics keep the columns of the blocks before.
     const std::size_t kept = m_statisticsColumns.size();
-    job.columns = m_slabs.take(n == 0 ? 0 : std::max(n, m_options.blockSize) * kept, job.touch);
+    job.columns = m_slabs.take(n == 0 ? 0 : std::max(n, m_options.blockSize) * kept,
+                               n >= m_options.blockSize, job.touch);
     job.judgements.resize(m_setup.tolerances.empty() ? 0 : n * kept);
   }
 

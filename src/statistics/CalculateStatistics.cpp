@@ -211,7 +211,7 @@ void addToRecord(StatisticsRecord& r, const double* values, const int* judgement
   r.minimum = f.minimum;
   r.scaledSum = f.scaledSum;
   r.lastValue = f.last;
-  r.varianceOf = StatisticsRecord::VarianceOf::kNoVariance;
+  r.varianceStyle = StatisticsRecord::VarianceStyle::kNone;
   const std::size_t kept = static_cast<std::size_t>(f.count - before);
   if (kept == count - from) {  // every value kept
     if (owner != nullptr) {
@@ -336,9 +336,9 @@ void CalculateStatistics::prepareVariances(const int& set, unsigned threads) {
   if (!isValidSet(set)) return;
   // The records are only read and written in place here: the set's map does not change.
   std::vector<StatisticsRecord*> stale;
-  const StatisticsRecord::VarianceOf style = styleOf(setAt(set));
+  const StatisticsRecord::VarianceStyle style = styleOf(setAt(set));
   for (auto& [id, r] : setAt(set).records) {
-    if (r.count >= 2 && r.varianceOf != style && IsStatistics(id, set)) stale.push_back(&r);
+    if (r.count >= 2 && r.varianceStyle != style && IsStatistics(id, set)) stale.push_back(&r);
   }
   runTasks(m_helpers, threads, stale.size(),
            [&](std::size_t t) { updateVariance(set, *stale[t]); });
@@ -357,9 +357,9 @@ bool CalculateStatistics::IsStatistics(int id, int set) {
 }
 
 void CalculateStatistics::updateVariance(int set, StatisticsRecord& r) {
-  const StatisticsRecord::VarianceOf style = styleOf(setAt(set));
-  if (r.varianceOf == style) return;
-  r.varianceOf = style;
+  const StatisticsRecord::VarianceStyle style = styleOf(setAt(set));
+  if (r.varianceStyle == style) return;
+  r.varianceStyle = style;
   const int divisor = setAt(set).sample ? r.count - 1 : r.count;
   const ScaledVariance v = varianceOf(r, divisor);
   r.sumOfSquaredDeviations = finiteOrInvalid(v.sum);

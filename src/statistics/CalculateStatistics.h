@@ -128,10 +128,10 @@ struct StatisticsRecord {
   double okPercent = kInvalidValue;
   double nonUniformity = kInvalidValue;  // (1 - minimum / maximum) * 100
   double range = kInvalidValue;
-  /// Which style the variance figures above hold, for the values added so far: kNoVariance
-  /// until they are computed and again after every add.
-  enum class VarianceOf : unsigned char { kNoVariance, kSample, kPopulation };
-  VarianceOf varianceOf = VarianceOf::kNoVariance;
+  /// Which style the variance figures above hold for the values added so far: kNone until
+  /// they are computed, and again after every add.
+  enum class VarianceStyle : unsigned char { kNone, kSample, kPopulation };
+  VarianceStyle varianceStyle = VarianceStyle::kNone;
   ValueSeries values;
 };
 
@@ -211,9 +211,9 @@ class CalculateStatistics {
 
   static bool isValidSet(int set) { return set >= kFirstSet && set <= kLastSet; }
   StatisticsSet& setAt(int set) { return m_sets[static_cast<std::size_t>(set - kFirstSet)]; }
-  static tintrate::StatisticsRecord::VarianceOf styleOf(const StatisticsSet& s) {
-    return s.sample ? tintrate::StatisticsRecord::VarianceOf::kSample
-                    : tintrate::StatisticsRecord::VarianceOf::kPopulation;
+  static tintrate::StatisticsRecord::VarianceStyle styleOf(const StatisticsSet& s) {
+    return s.sample ? tintrate::StatisticsRecord::VarianceStyle::kSample
+                    : tintrate::StatisticsRecord::VarianceStyle::kPopulation;
   }
   /// The record of (set, id), created in the initial state when absent; creation resets the
   /// set's style to sample when `resetsStyle` is true.
