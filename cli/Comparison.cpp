@@ -776,13 +776,25 @@ class Pipeline {
       for (std::size_t p = from * pages / n; p < to * pages / n; ++p)
         span.values[p * ColumnSlabs::kPageValues] = 0.0;
     }
+    const double* results = job.results.data();
     for (std::size_t k = 0; k < m_statisticsColumns.size(); ++k) {
       const std::size_t i = m_statisticsColumns[k];
       double* column = job.columns.get() + k * n;
-      for (std::size_t r = from; r < to; ++r) column[r] = job.results[r * m_width + i];
-      if (job.judgements.empty()) continue;
+      // Each value judged as it is copied: the column's memory is fresh, and reading it back
+      // waits for the stores.
+      if (job.judgements.empty() || m_criterion.limits[i].empty()) {
+        for (std::size_t r = from; r < to; ++r) column[r] = results[r * m_width + i];
+        if (!job.judgements.empty())
+          std::fill(job.judgements.begin() + k * n + from, job.judgements.begin() + k * n + to,
+                    kNotJudged);  // no tolerance on this column
+        continue;
+      }
       int* judged = job.judgements.data() + k * n;
-      for (std::size_t r = from; r < to; ++r) judged[r] = m_criterion.judgement(i, column[r]);
+      for (std::size_t r = from; r < to; ++r) {
+        const double value = results[r * m_width + i];
+        column[r] = value;
+        judged[r] = m_criterion.judgement(i, value);
+      }
     }
   }
 
