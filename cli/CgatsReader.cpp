@@ -49,40 +49,42 @@ class CgatsParser final : public FormatParser {
   const ParsedHeader& header() const override { return m_header; }
 
   bool next(ParsedRecord& record) override {
+    if (m_done) return false;
     std::string_view line;
-    int number = 0;
-    std::size_t ordinal = 0;
-    if (!nextDataLine(line, number, ordinal)) return false;
-    parseLine(line, number, ordinal, record, m_line);
+    for (;;) {
+      if (!m_input->nextLine(line)) cutShort();
+      const LineKind kind = kindOf(line);
+      if (kind == LineKind::kData) break;
+      if (kind == LineKind::kEnd) {
+        endData();
+        return false;
+      }
+    }
+    parseLine(line, m_input->lineNumber(), ++m_sets.value, record, m_line);
     return true;
   }
 
   bool streamsLines() const override { return true; }
 
-  bool nextDataLine(std::string_view& line, int& number, std::size_t& ordinal) override {
-    if (m_done) return false;
-    for (;;) {
-      if (!m_input->nextLine(line)) {
-        throw InputError(path(), m_input->lineNumber(),
-                         "the file ends inside the data section after " +
-                             std::to_string(m_sets.value) + " sets, with no END_DATA: is it cut short?");
+  void readDataLines(RawLines& raw, std::size_t capacity) override {
+    if (m_done) return;
+    raw.firstOrdinal = m_sets.value + 1;
+    TextBlock& text = raw.text;
+    m_input->beginBlock(text, capacity);
+    std::size_t begin = 0, end = 0;
+    while (raw.count < capacity && !text.full()) {
+      if (!m_input->nextLine(text, begin, end)) cutShort();
+      const LineKind kind = kindOf(text.text(begin, end));
+      if (kind == LineKind::kEnd) {
+        m_input->endBlock(text);
+        endData();
+        return;
       }
-      const std::string_view text = trim(line);
-      if (text.empty() || text.front() == '#') continue;
-      if (text == "END_DATA") {
-        m_done = true;
-        if (m_declaredSets && *m_declaredSets != m_sets.value) {
-          throw InputError(path(), m_input->lineNumber(),
-                           "the data section holds " + std::to_string(m_sets.value) +
-                               " sets but NUMBER_OF_SETS says " + std::to_string(*m_declaredSets));
-        }
-        return false;
-      }
-      break;
+      if (kind == LineKind::kSkip) continue;
+      ++m_sets.value;
+      raw.add(begin, end, m_input->lineNumber());
     }
-    number = m_input->lineNumber();
-    ordinal = ++m_sets.value;
-    return true;
+    m_input->endBlock(text);
   }
 
   void parseLine(std::string_view line, int lineNumber, std::size_t ordinal, ParsedRecord& record,
@@ -120,6 +122,32 @@ class CgatsParser final : public FormatParser {
   }
 
  private:
+  enum class LineKind { kData, kSkip, kEnd };
+
+  // A line of the data section: a set, blank or a comment, or END_DATA.
+  static LineKind kindOf(std::string_view line) {
+    const std::string_view text = trim(line);
+    if (text.empty() || text.front() == '#') return LineKind::kSkip;
+    return text == "END_DATA" ? LineKind::kEnd : LineKind::kData;
+  }
+
+  // The file ended inside the data section.
+  [[noreturn]] void cutShort() const {
+    throw InputError(path(), m_input->lineNumber(),
+                     "the file ends inside the data section after " + std::to_string(m_sets.value) +
+                         " sets, with no END_DATA: is it cut short?");
+  }
+
+  // END_DATA: the data section holds the sets NUMBER_OF_SETS says, if it says.
+  void endData() {
+    m_done = true;
+    if (m_declaredSets && *m_declaredSets != m_sets.value) {
+      throw InputError(path(), m_input->lineNumber(),
+                       "the data section holds " + std::to_string(m_sets.value) +
+                           " sets but NUMBER_OF_SETS says " + std::to_string(*m_declaredSets));
+    }
+  }
+
   [[noreturn]] void syntaxError(int line, const std::string& what) const {
     throw InputError(path(), line, "CGATS syntax error: " + what);
   }

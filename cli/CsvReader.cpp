@@ -66,22 +66,26 @@ class CsvParser final : public FormatParser {
   bool next(ParsedRecord& record) override {
     if (m_columnLayout) return nextColumn(record);
     std::string_view line;
-    int number = 0;
-    std::size_t ordinal = 0;
-    if (!nextDataLine(line, number, ordinal)) return false;
-    parseLine(line, number, ordinal, record, m_line);
+    do {
+      if (!m_input->nextLine(line)) return false;
+    } while (isBlankOrComment(line));
+    parseLine(line, m_input->lineNumber(), ++m_rows.value, record, m_line);
     return true;
   }
 
   bool streamsLines() const override { return !m_columnLayout; }
 
-  bool nextDataLine(std::string_view& line, int& number, std::size_t& ordinal) override {
-    do {
-      if (!m_input->nextLine(line)) return false;
-    } while (isBlankOrComment(line));
-    number = m_input->lineNumber();
-    ordinal = ++m_rows.value;
-    return true;
+  void readDataLines(RawLines& raw, std::size_t capacity) override {
+    raw.firstOrdinal = m_rows.value + 1;
+    TextBlock& text = raw.text;
+    m_input->beginBlock(text, capacity);
+    std::size_t begin = 0, end = 0;
+    while (raw.count < capacity && !text.full() && m_input->nextLine(text, begin, end)) {
+      if (isBlankOrComment(text.text(begin, end))) continue;
+      ++m_rows.value;
+      raw.add(begin, end, m_input->lineNumber());
+    }
+    m_input->endBlock(text);
   }
 
   void parseLine(std::string_view line, int lineNumber, std::size_t ordinal, ParsedRecord& record,

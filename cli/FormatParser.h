@@ -57,16 +57,14 @@ class FormatParser {
   virtual bool next(ParsedRecord& record) = 0;
 
   /// Formats read one specimen per line can hand out their data lines unparsed, so that other
-  /// threads parse them: nextDataLine() finds the next one on the reading thread (false at the
-  /// end; throws InputError for what lies between lines, such as a missing END_DATA), and
-  /// parseLine() turns it into a record on any thread. next() is the two in one.
+  /// threads parse them: readDataLines() reads the next ones on the reading thread, and
+  /// parseLine() turns one into a record on any thread. next() is the two in one.
   virtual bool streamsLines() const { return false; }
-  /// The next data line (valid until the next call), its line number and its specimen number
-  /// in the file (from 1).
-  virtual bool nextDataLine(std::string_view& /*line*/, int& /*number*/,
-                            std::size_t& /*ordinal*/) {
-    return false;
-  }
+  /// The next data lines into `raw` (reset, its buffers kept), at most `capacity` of them, with
+  /// raw.firstOrdinal the specimen number (from 1) of the first; none at the end of the file.
+  /// Throws InputError for what lies between lines, such as a missing END_DATA, after adding
+  /// the lines before it.
+  virtual void readDataLines(RawLines& /*raw*/, std::size_t /*capacity*/) {}
   /// One data line as a record; safe on any thread. Throws InputError.
   virtual void parseLine(std::string_view /*line*/, int /*number*/, std::size_t /*ordinal*/,
                          ParsedRecord& /*record*/, LineFields& /*fields*/) const {}

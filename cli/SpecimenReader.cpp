@@ -355,24 +355,10 @@ bool SpecimenReader::streamsLines() const {
 }
 
 bool SpecimenReader::readLines(RawLines& raw, std::size_t capacity) {
-  raw.count = 0;
-  raw.text.clear();
-  raw.ends.clear();
-  raw.lines.clear();
-  raw.ordinals.clear();
-  raw.error = nullptr;
+  raw.reset();
   if (capacity == 0) capacity = 1;
   try {
-    std::string_view line;
-    int number = 0;
-    std::size_t ordinal = 0;
-    while (raw.count < capacity && m_parser->nextDataLine(line, number, ordinal)) {
-      raw.text.append(line);
-      raw.ends.push_back(raw.text.size());
-      raw.lines.push_back(number);
-      raw.ordinals.push_back(ordinal);
-      ++raw.count;
-    }
+    m_parser->readDataLines(raw, capacity);
   } catch (...) {
     raw.error = std::current_exception();
   }
@@ -387,9 +373,10 @@ void SpecimenReader::parseLines(const RawLines& raw, std::size_t from, std::size
   std::vector<double> percent;
   const std::size_t stride = block.stride();
   for (std::size_t i = from; i < to; ++i) {
-    m_parser->parseLine(raw.line(i), raw.lines[i], raw.ordinals[i], record, fields);
+    const int line = raw.lineNumber(i);
+    m_parser->parseLine(raw.line(i), line, raw.ordinal(i), record, fields);
     convert(record, block.values.data() + i * stride, block.names[i], percent, tally);
-    block.lines[i] = raw.lines[i];
+    block.lines[i] = line;
   }
 }
 
@@ -424,8 +411,9 @@ std::unique_ptr<SpecimenReader> openSpecimenReader(const std::string& path,
 }
 
 std::unique_ptr<SpecimenReader> openSpecimenText(const std::string& name, std::string text,
-                                                 const ReadOptions& options, InputFormat format) {
-  auto input = TextInput::fromMemory(name, std::move(text));
+                                                 const ReadOptions& options, InputFormat format,
+                                                 std::size_t readLimit) {
+  auto input = TextInput::fromMemory(name, std::move(text), readLimit);
   switch (format) {
     case InputFormat::kCsv:
       return std::make_unique<SpecimenReader>(makeCsvParser(std::move(input)), options);

@@ -13,6 +13,7 @@
 // and refuse is described in README.md ("Input files").
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -20,6 +21,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "TextInput.h"
 
 namespace tintrate::cli {
 
@@ -67,20 +70,47 @@ struct SpecimenBlock {
   const double* valuesOf(std::size_t i) const { return values.data() + i * stride(); }
 };
 
-/// Data lines as the reading thread found them, not yet parsed: line i is
-/// text[ends[i − 1] .. ends[i]) (from 0 for the first), at file line lines[i], specimen number
-/// ordinals[i] of the file. `error` is what stopped the reading after these lines, if anything.
+/// Data lines as the reading thread found them, not yet parsed: the bytes of the file as read
+/// into the block's own buffer, and where each line lies in them. Line i is at file line
+/// lineNumber(i) and is specimen number ordinal(i) of the file. `error` is what stopped the
+/// reading after these lines, if anything.
 struct RawLines {
+  struct Span {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+
   std::size_t count = 0;
-  std::string text;
-  std::vector<std::size_t> ends;
-  std::vector<int> lines;
-  std::vector<std::size_t> ordinals;
+  TextBlock text;
+  std::vector<Span> spans;  // [0, count) in use
+  int firstLine = 0;        // file line of line 0
+  std::vector<int> lines;   // file line of every line; empty while they follow firstLine
+  std::size_t firstOrdinal = 0;
   std::exception_ptr error;
 
-  std::string_view line(std::size_t i) const {
-    const std::size_t from = i == 0 ? 0 : ends[i - 1];
-    return std::string_view(text).substr(from, ends[i] - from);
+  std::string_view line(std::size_t i) const { return text.text(spans[i].begin, spans[i].end); }
+  int lineNumber(std::size_t i) const {
+    return lines.empty() ? firstLine + static_cast<int>(i) : lines[i];
+  }
+  std::size_t ordinal(std::size_t i) const { return firstOrdinal + i; }
+
+  void reset() {
+    count = 0;
+    lines.clear();
+    error = nullptr;
+  }
+  /// Line text.text(begin, end), at file line `number`.
+  void add(std::size_t begin, std::size_t end, int number) {
+    if (count == spans.size()) spans.resize(std::max<std::size_t>(64, 2 * count));
+    if (count == 0) {
+      firstLine = number;
+    } else if (lines.empty() && number != firstLine + static_cast<int>(count)) {
+      // A line between data lines (blank, a comment): the numbers are kept one by one.
+      for (std::size_t i = 0; i < count; ++i) lines.push_back(firstLine + static_cast<int>(i));
+    }
+    if (!lines.empty()) lines.push_back(number);
+    spans[count] = {begin, end};
+    ++count;
   }
 };
 
@@ -179,8 +209,11 @@ enum class InputFormat { kDetect, kCsv, kCgats, kCxf };
 ///   auto reader = openSpecimenText("fuzz", text, {}, InputFormat::kCgats);
 ///   reader->setToXyz(anyConversion);  // CIELAB and LCh data need one
 ///   while (reader->read(block, 64)) {}
+/// With `readLimit` > 0 the text is taken as a file read in pieces of at most that many bytes
+/// (TextInput::fromMemory).
 std::unique_ptr<SpecimenReader> openSpecimenText(const std::string& name, std::string text,
                                                  const ReadOptions& options,
-                                                 InputFormat format = InputFormat::kDetect);
+                                                 InputFormat format = InputFormat::kDetect,
+                                                 std::size_t readLimit = 0);
 
 }  // namespace tintrate::cli

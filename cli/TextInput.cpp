@@ -9,6 +9,12 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Cp1252Table.h"
 #include "Errors.h"
 #include "Numbers.h"
@@ -18,6 +24,8 @@ namespace tintrate::cli {
 namespace {
 
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;  // bytes read at a time
+constexpr std::size_t kLeastRead = std::size_t{16} << 10;  // a block's smallest read
+constexpr std::size_t kScanPiece = std::size_t{16} << 10;  // bytes searched for line ends at once
 constexpr std::size_t kProbeSize = 4096;                  // bytes checked for NUL bytes
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -120,18 +128,23 @@ std::unique_ptr<TextInput> TextInput::openFile(const std::string& path) {
   input->m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (input->m_fd < 0) throwOpenError(path, errno);
   if (S_ISREG(info.st_mode)) input->m_size = static_cast<std::uint64_t>(info.st_size);
-  input->m_buffer.resize(kBlockSize);
+  reserve(input->m_own, kBlockSize);
   input->prepare();
   return input;
 }
 
-std::unique_ptr<TextInput> TextInput::fromMemory(const std::string& name, std::string bytes) {
+std::unique_ptr<TextInput> TextInput::fromMemory(const std::string& name, std::string bytes,
+                                                 std::size_t readLimit) {
   std::unique_ptr<TextInput> input(new TextInput());
   input->m_name = name;
   input->m_size = bytes.size();
-  input->m_buffer.assign(bytes.begin(), bytes.end());
-  input->m_end = input->m_buffer.size();
-  input->m_eof = true;
+  if (readLimit > 0) {
+    input->m_memory = std::move(bytes);
+    input->m_readLimit = readLimit;
+    reserve(input->m_own, kProbeSize);
+  } else {
+    input->setWhole(bytes);
+  }
   input->prepare();
   return input;
 }
@@ -140,51 +153,211 @@ TextInput::~TextInput() {
   if (m_fd >= 0) ::close(m_fd);
 }
 
-bool TextInput::fill() {
-  if (m_eof) return false;
-  if (m_begin > 0) {
-    std::copy(m_buffer.begin() + static_cast<std::ptrdiff_t>(m_begin),
-              m_buffer.begin() + static_cast<std::ptrdiff_t>(m_end), m_buffer.begin());
-    m_end -= m_begin;
-    m_begin = 0;
+void TextInput::setWhole(std::string_view text) {
+  m_own.m_size = 0;
+  m_own.m_next = 0;
+  reserve(m_own, text.size());
+  std::copy(text.begin(), text.end(), m_own.m_bytes.begin());
+  m_own.m_size = text.size();
+  restart(m_own);
+  m_eof = true;
+}
+
+void TextInput::reserve(TextBlock& block, std::size_t bytes) {
+  const std::size_t needed = block.m_size + bytes + TextBlock::kPadding;
+  if (block.m_bytes.size() >= needed) return;
+  // Half as much again: a long line grows the buffer in few steps.
+  block.m_bytes.resize(std::max(needed, block.m_bytes.size() + block.m_bytes.size() / 2));
+}
+
+void TextInput::restart(TextBlock& block) {
+  block.m_scanned = block.m_next;
+  block.m_endsUsed = 0;
+  block.m_endsFound = 0;
+}
+
+namespace {
+
+// The line-end masks of `chunks` pieces of 64 bytes from p: bit i of masks[k] is set where
+// p[64 k + i] is a CR or an LF. The widest vectors the processor has are used (chosen once).
+using LineEndMasks = void (*)(const char* p, std::size_t chunks, std::uint64_t* masks);
+
+void lineEndMasksPlain(const char* p, std::size_t chunks, std::uint64_t* masks) {
+  for (std::size_t k = 0; k < chunks; ++k, p += 64) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    std::uint64_t mask = 0;
+    for (int q = 0; q < 4; ++q) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
+      const auto bits = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+      mask |= std::uint64_t{bits} << (16 * q);
+    }
+#else
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 64; ++i) mask |= std::uint64_t{p[i] == '\n' || p[i] == '\r'} << i;
+#endif
+    masks[k] = mask;
   }
-  if (m_end == m_buffer.size()) m_buffer.resize(m_buffer.size() * 2);  // a very long line
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) void lineEndMasksAvx2(const char* p, std::size_t chunks,
+                                                      std::uint64_t* masks) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  for (std::size_t k = 0; k < chunks; ++k, p += 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const auto low = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(a, lf), _mm256_cmpeq_epi8(a, cr))));
+    const auto high = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(b, lf), _mm256_cmpeq_epi8(b, cr))));
+    masks[k] = std::uint64_t{low} | std::uint64_t{high} << 32;
+  }
+}
+
+__attribute__((target("avx512bw"))) void lineEndMasksAvx512(const char* p, std::size_t chunks,
+                                                            std::uint64_t* masks) {
+  const __m512i lf = _mm512_set1_epi8('\n');
+  const __m512i cr = _mm512_set1_epi8('\r');
+  for (std::size_t k = 0; k < chunks; ++k, p += 64) {
+    const __m512i v = _mm512_loadu_si512(p);
+    masks[k] = _mm512_cmpeq_epi8_mask(v, lf) | _mm512_cmpeq_epi8_mask(v, cr);
+  }
+}
+
+LineEndMasks chooseLineEndMasks() {
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512bw")) return lineEndMasksAvx512;
+  if (__builtin_cpu_supports("avx2")) return lineEndMasksAvx2;
+  return lineEndMasksPlain;
+}
+#else
+LineEndMasks chooseLineEndMasks() { return lineEndMasksPlain; }
+#endif
+
+const LineEndMasks kLineEndMasks = chooseLineEndMasks();
+
+}  // namespace
+
+void TextInput::scan(TextBlock& block) {
+  // The offsets not yet used (at most a CR ending the text so far) move to the front.
+  std::size_t found = block.m_endsFound - block.m_endsUsed;
+  std::copy(block.m_ends.begin() + static_cast<std::ptrdiff_t>(block.m_endsUsed),
+            block.m_ends.begin() + static_cast<std::ptrdiff_t>(block.m_endsFound),
+            block.m_ends.begin());
+  // A piece at a time, so that the lines are taken while their bytes are still in the cache.
+  const std::size_t from = block.m_scanned;
+  const std::size_t to = std::min(block.m_size, from + kScanPiece);
+  const std::size_t chunks = (to - from + 63) / 64;
+  std::uint64_t masks[kScanPiece / 64];
+  kLineEndMasks(block.m_bytes.data() + from, chunks, masks);
+  if ((to - from) % 64 != 0) masks[chunks - 1] &= (std::uint64_t{1} << ((to - from) % 64)) - 1;
+  // Room for a line end at every byte.
+  if (block.m_ends.size() < found + (to - from) + 1) block.m_ends.resize(found + kScanPiece + 1);
+  std::size_t* const ends = block.m_ends.data();
+  for (std::size_t k = 0; k < chunks; ++k) {
+    // The first line end of each piece is written whether there is one or not, so that lines
+    // longer than 64 bytes take no branch; further ones (short lines, CR LF) are added after.
+    std::uint64_t mask = masks[k];
+    const std::size_t at = from + 64 * k;
+    ends[found] = at + static_cast<std::size_t>(__builtin_ctzll(mask | (std::uint64_t{1} << 63)));
+    found += mask != 0 ? 1 : 0;
+    for (mask &= mask - 1; mask != 0; mask &= mask - 1) {
+      ends[found++] = at + static_cast<std::size_t>(__builtin_ctzll(mask));
+    }
+  }
+  block.m_endsUsed = 0;
+  block.m_endsFound = found;
+  block.m_scanned = to;
+}
+
+std::size_t TextInput::readSome(char* into, std::size_t count) {
+  if (m_readLimit > 0) count = std::min(count, m_readLimit);
+  if (m_fd < 0) {
+    const std::size_t n = std::min(count, m_memory.size() - m_memoryRead);
+    std::copy_n(m_memory.data() + m_memoryRead, n, into);
+    m_memoryRead += n;
+    return n;
+  }
   for (;;) {
-    const ssize_t n = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+    const ssize_t n = ::read(m_fd, into, count);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       throw InputError(m_name, m_line + 1,
                        std::string("cannot read the file: ") + std::strerror(errno));
     }
-    if (n == 0) {
-      m_eof = true;
-      return false;
-    }
-    m_end += static_cast<std::size_t>(n);
-    return true;
+    return static_cast<std::size_t>(n);
   }
 }
 
+bool TextInput::more(TextBlock& block) {
+  std::size_t n = 0;
+  if (&block == &m_own) {
+    if (m_eof) return false;
+    // The lines handed out go; what is left of a line moves to the front.
+    if (block.m_next > 0) {
+      std::copy(block.m_bytes.begin() + static_cast<std::ptrdiff_t>(block.m_next),
+                block.m_bytes.begin() + static_cast<std::ptrdiff_t>(block.m_size),
+                block.m_bytes.begin());
+      block.m_size -= block.m_next;
+      block.m_next = 0;
+      restart(block);
+    }
+    std::size_t room = block.m_bytes.size() - block.m_size - TextBlock::kPadding;
+    if (room < kLeastRead) {  // a very long line
+      reserve(block, std::max(kBlockSize, block.m_size));
+      room = block.m_bytes.size() - block.m_size - TextBlock::kPadding;
+    }
+    n = readSome(block.m_bytes.data() + block.m_size, room);
+  } else {
+    // About what the block still needs, at least kLeastRead, and as much again as a line
+    // longer than that has so far.
+    const std::size_t wanted =
+        std::max({kLeastRead, block.m_target > block.m_size ? block.m_target - block.m_size : 0,
+                  block.m_size - block.m_next});
+    if (m_own.m_next < m_own.m_size) {
+      // What the own buffer read ahead comes first.
+      n = std::min(wanted, m_own.m_size - m_own.m_next);
+      reserve(block, n);
+      std::copy_n(m_own.m_bytes.data() + m_own.m_next, n, block.m_bytes.data() + block.m_size);
+      m_own.m_next += n;
+      restart(m_own);
+    } else {
+      if (m_eof) return false;
+      reserve(block, wanted);
+      n = readSome(block.m_bytes.data() + block.m_size, wanted);
+    }
+  }
+  if (n == 0) {
+    m_eof = true;
+    return false;
+  }
+  block.m_size += n;
+  return true;
+}
+
+bool TextInput::fill() { return more(m_own); }
+
 void TextInput::prepare() {
   // Enough bytes for the byte-order mark and the NUL probe.
-  while (!m_eof && m_end < kProbeSize && fill()) {
+  while (!m_eof && m_own.m_size < kProbeSize && fill()) {
   }
-  const std::string_view start(m_buffer.data(), m_end);
+  const std::string_view start(m_own.m_bytes.data(), m_own.m_size);
   if (start.substr(0, 3) == "\xEF\xBB\xBF") {
-    m_begin = 3;
+    m_own.m_next = 3;
+    restart(m_own);
     m_consumed = 3;
   } else if (start.substr(0, 2) == "\xFF\xFE" || start.substr(0, 2) == "\xFE\xFF") {
     const bool bigEndian = start[0] == '\xFE';
-    std::string all = readAll();
-    const std::string text = decodeUtf16(std::string_view(all).substr(2), bigEndian);
-    m_buffer.assign(text.begin(), text.end());
-    m_begin = 0;
-    m_end = m_buffer.size();
-    m_eof = true;
+    const std::string all = readAll();
+    setWhole(decodeUtf16(std::string_view(all).substr(2), bigEndian));
     m_consumed = 0;
     return;
   }
-  const std::string_view probe = std::string_view(m_buffer.data(), m_end).substr(m_begin, kProbeSize);
+  const std::string_view probe = head().substr(0, kProbeSize);
   if (probe.find('\0') == std::string_view::npos) return;
   // ASCII text in UTF-16 has a NUL in every other byte.
   std::size_t evenNuls = 0, oddNuls = 0;
@@ -199,52 +372,78 @@ void TextInput::prepare() {
 }
 
 bool TextInput::nextLine(std::string_view& line) {
-  std::size_t searched = m_begin;
-  for (;;) {
-    const char* data = m_buffer.data();
-    // The first LF, and a CR before it (CR LF, or a lone CR ending the line).
-    const void* lf = m_end > searched ? std::memchr(data + searched, '\n', m_end - searched)
-                                      : nullptr;
-    const std::size_t limit =
-        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : m_end;
-    const void* cr = limit > searched ? std::memchr(data + searched, '\r', limit - searched)
-                                      : nullptr;
-    std::size_t p = cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data)
-                                  : limit;
-    const bool split = p + 1 == m_end && data[p] == '\r' && !m_eof;  // CR LF across blocks
-    if (p < m_end && !split) {
-      std::size_t next = p + 1;
-      if (data[p] == '\r' && next < m_end && data[next] == '\n') ++next;
-      line = std::string_view(data + m_begin, p - m_begin);
-      m_consumed += next - m_begin;
-      m_begin = next;
-      ++m_line;
-      return true;
-    }
-    if (m_eof) {
-      if (m_begin >= m_end) return false;
-      line = std::string_view(data + m_begin, m_end - m_begin);
-      m_consumed += m_end - m_begin;
-      m_begin = m_end;
-      ++m_line;
-      return true;
-    }
-    const std::size_t scanned = m_end - m_begin;
-    fill();
-    searched = m_begin + (scanned > 0 ? scanned - 1 : 0);
-  }
+  std::size_t begin = 0, end = 0;
+  if (!nextLine(m_own, begin, end)) return false;
+  line = m_own.text(begin, end);
+  return true;
 }
 
-std::string_view TextInput::head() const {
-  return std::string_view(m_buffer.data() + m_begin, m_end - m_begin);
+bool TextInput::nextLineSlow(TextBlock& block, std::size_t& begin, std::size_t& end) {
+  bool ended = false;  // the text has no more bytes
+  for (;;) {
+    // A CR is taken only with the byte after it searched (or at the end of the text), so that
+    // the LF of a CR LF is among the offsets found.
+    if (block.m_scanned < block.m_size) scan(block);
+    if (block.m_endsUsed < block.m_endsFound) {
+      const std::size_t at = block.m_ends[block.m_endsUsed];
+      if (at + 1 < block.m_scanned || block.m_bytes[at] == '\n' || ended) {
+        takeLine(block, at, begin, end);
+        return true;
+      }
+    }
+    if (block.m_scanned < block.m_size) continue;  // more of what was read to search first
+    if (ended) break;
+    ended = !more(block);
+  }
+  // The last line has no end of line.
+  if (block.m_next >= block.m_size) return false;
+  begin = block.m_next;
+  end = block.m_size;
+  m_consumed += end - begin;
+  block.m_next = block.m_size;
+  ++m_line;
+  return true;
 }
+
+void TextInput::beginBlock(TextBlock& block, std::size_t lines) {
+  block.m_size = 0;
+  block.m_next = 0;
+  restart(block);
+  // The lines' bytes as the lines so far averaged, one line more, up to the block's limit.
+  const std::size_t average = m_line > 0
+                                  ? std::max<std::size_t>(1, static_cast<std::size_t>(m_consumed) /
+                                                                 static_cast<std::size_t>(m_line))
+                                  : kLeastRead;
+  const std::size_t limit = TextBlock::kBlockBytes / average + 1;
+  block.m_target = (std::min(lines, limit) + 1) * average;
+}
+
+void TextInput::endBlock(TextBlock& block) {
+  const std::size_t tail = block.m_size - block.m_next;
+  if (tail == 0) return;
+  if (m_own.m_next < m_own.m_size) {
+    // The own buffer still holds unread bytes, so the block took all its bytes from it: the
+    // tail is still there, just before them.
+    m_own.m_next -= tail;
+  } else {
+    m_own.m_size = 0;
+    m_own.m_next = 0;
+    reserve(m_own, tail);
+    std::copy_n(block.m_bytes.data() + block.m_next, tail, m_own.m_bytes.data());
+    m_own.m_size = tail;
+  }
+  restart(m_own);
+}
+
+std::string_view TextInput::head() const { return m_own.text(m_own.m_next, m_own.m_size); }
 
 std::string TextInput::readAll() {
   while (fill()) {
   }
-  std::string text(m_buffer.data() + m_begin, m_end - m_begin);
-  m_consumed += m_end - m_begin;
-  m_begin = m_end;
+  std::string text(head());
+  m_consumed += text.size();
+  m_own.m_next = m_own.m_size;
+  restart(m_own);
   return text;
 }
 

@@ -2,14 +2,18 @@
 // with std::from_chars and nothing else. Each benchmark reads a batch of 43-point spectra
 // (360–780 nm at 10 nm, three decimals, as spectrophotometer software writes them) held in
 // memory, so disk speed does not enter; time per sample is the figure (items per second).
-// Beside them the CSV report's rows (41 values with two decimals, as the default report under
-// three illuminants has them) against std::to_chars writing the same values.
+// The reading thread of `compare` (the lines of a file handed out unparsed, in blocks) is
+// measured on ten copies of the batch in a file of the temporary folder, against reading that
+// file and nothing else. Beside them the CSV report's rows (41 values with two decimals, as
+// the default report under three illuminants has them) against std::to_chars writing the
+// same values.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -89,6 +93,79 @@ void readAll(benchmark::State& state, bool cgats) {
 
 void BM_ReaderCsvRows(benchmark::State& state) { readAll(state, false); }
 void BM_ReaderCgats(benchmark::State& state) { readAll(state, true); }
+
+// Copies of the batch's data lines in one file of the temporary folder, removed when the
+// benchmark ends: ten copies make a file larger than the processor's caches, as the batches
+// `compare` is given are.
+constexpr int kCopies = 10;
+struct BatchFile {
+  explicit BatchFile(bool cgats)
+      : path((std::filesystem::temp_directory_path() /
+              (cgats ? "tintrate-reading-bench.ti3" : "tintrate-reading-bench.csv"))
+                 .string()) {
+    const std::string& text = batch(cgats);
+    const std::size_t data = text.find(cgats ? "\nBEGIN_DATA\n" : "\n") + (cgats ? 12 : 1);
+    const std::size_t end = cgats ? text.rfind("END_DATA") : text.size();
+    std::string header = text.substr(0, data);
+    if (cgats) {
+      const std::string sets = "NUMBER_OF_SETS " + std::to_string(kSamples);
+      header.replace(header.find(sets), sets.size(),
+                     "NUMBER_OF_SETS " + std::to_string(kSamples * kCopies));
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool written = file != nullptr && std::fputs(header.c_str(), file) >= 0;
+    for (int k = 0; k < kCopies && written; ++k) {
+      written = std::fwrite(text.data() + data, 1, end - data, file) == end - data;
+    }
+    if (cgats && written) written = std::fputs("END_DATA\n", file) >= 0;
+    if (file == nullptr || std::fclose(file) != 0 || !written) {
+      throw std::runtime_error("cannot write " + path);
+    }
+  }
+  ~BatchFile() { std::filesystem::remove(path); }
+  std::string path;
+};
+
+// The reading thread of `compare`: the file's data lines handed out in blocks of 2048 as raw
+// lines for the workers to parse (the header read once per iteration), into four blocks in
+// turn as the tool's pipeline has them. The file is in the page cache after its first read,
+// so the figure is the reading thread's own work.
+void readRawLines(benchmark::State& state, bool cgats) {
+  const BatchFile file(cgats);
+  tintrate::cli::RawLines raws[4];
+  for (auto _ : state) {
+    auto reader = tintrate::cli::openSpecimenReader(file.path, {});
+    std::size_t count = 0;
+    bool failed = false;
+    for (std::size_t k = 0; reader->readLines(raws[k % 4], 2048); ++k) {
+      count += raws[k % 4].count;
+      failed = failed || raws[k % 4].error != nullptr;
+    }
+    if (count != std::size_t{kSamples} * kCopies || failed) {
+      state.SkipWithError("the file was not read whole");
+    }
+    benchmark::DoNotOptimize(count);
+  }
+  state.SetItemsProcessed(state.iterations() * kSamples * kCopies);
+}
+
+void BM_ReadingThreadCsv(benchmark::State& state) { readRawLines(state, false); }
+void BM_ReadingThreadCgats(benchmark::State& state) { readRawLines(state, true); }
+
+// Its floor: the same file read in 1 MiB pieces into one buffer, nothing else.
+void BM_FloorReadFile(benchmark::State& state) {
+  const BatchFile file(false);
+  std::vector<char> buffer(std::size_t{1} << 20);
+  for (auto _ : state) {
+    std::FILE* in = std::fopen(file.path.c_str(), "rb");
+    std::setvbuf(in, nullptr, _IONBF, 0);
+    std::size_t bytes = 0;
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;) bytes += n;
+    std::fclose(in);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * kSamples * kCopies);
+}
 
 constexpr int kColumns = 41;
 
@@ -177,6 +254,9 @@ BENCHMARK(BM_FloorToChars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriterCsvRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderCsvRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderCgats)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorReadFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadingThreadCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadingThreadCgats)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

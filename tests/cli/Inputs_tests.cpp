@@ -4,11 +4,15 @@
 // than any table Little CMS would hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Errors.h"
@@ -112,12 +116,13 @@ struct Read {
   SpecimenKind kind = SpecimenKind::kSpectrum;
   std::vector<std::string> names;
   std::vector<std::vector<double>> values;
+  std::vector<int> lines;  // of each specimen's data
   int first = 0, last = 0;
 };
 
 Read readText(const std::string& name, const std::string& content, ReadOptions options = {},
-              ToXyz toXyz = {}) {
-  const auto reader = openSpecimenText(name, content, options);
+              ToXyz toXyz = {}, std::size_t readLimit = 0) {
+  const auto reader = openSpecimenText(name, content, options, InputFormat::kDetect, readLimit);
   if (toXyz) reader->setToXyz(toXyz);
   Read out;
   out.kind = reader->kind();
@@ -128,6 +133,7 @@ Read readText(const std::string& name, const std::string& content, ReadOptions o
     for (std::size_t i = 0; i < block.count; ++i) {
       out.names.push_back(block.names[i]);
       out.values.emplace_back(block.valuesOf(i), block.valuesOf(i) + block.stride());
+      out.lines.push_back(block.lines[i]);
     }
   }
   return out;
@@ -341,6 +347,126 @@ TEST(SpecimenReader, ScalesAreTheFilesOrTheCommandLinesNeverBoth) {
   }
 }
 
+// The lines of a text as the definition has them: LF, CR LF or a lone CR ends a line, and what
+// follows the last end of line is a line when it is not empty.
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' && text[i] != '\r') {
+      line += text[i];
+      continue;
+    }
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    lines.push_back(line);
+    line.clear();
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// Random texts of short, 64-byte-straddling and very long lines with every end of line (CR CR
+// LF too), read line by line, block by block into buffers of their own (three in turn, as the
+// tool's pipeline has them) and both ways mixed, whole or in reads of a few bytes: every way
+// gives the lines of the definition with their numbers, no block's lines change once it is
+// done, and the bytes read add up to the text.
+TEST(TextInput, LinesOfEveryEndReadLineByLineOrInBlocks) {
+  std::mt19937 random(7);
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  const char* const kEnds[] = {"\n", "\r\n", "\r", "\r\r\n", "\n\r"};
+  const std::size_t kLengths[] = {0, 1, 2, 7, 31, 62, 63, 64, 65, 127, 300, 20000};
+  const std::string kCharacters = "ab,;\t 0123456789#\"\xC3\xA9";
+  const std::size_t kReadLimits[] = {0, 1, 2, 3, 7, 64, 1000, 70000};
+  for (int round = 0; round < 60; ++round) {
+    std::string text;
+    const std::size_t lines = 1 + pick(300);
+    for (std::size_t l = 0; l < lines; ++l) {
+      const std::size_t length = kLengths[pick(std::size(kLengths) - (pick(20) == 0 ? 0 : 1))];
+      for (std::size_t i = 0; i < length; ++i) text += kCharacters[pick(kCharacters.size())];
+      if (l + 1 < lines || pick(2) == 0) text += kEnds[pick(std::size(kEnds))];
+    }
+    const std::vector<std::string> expected = linesOf(text);
+    const std::size_t readLimit = kReadLimits[round % std::size(kReadLimits)];
+    const int way = round % 3;  // line by line, in blocks, mixed
+    SCOPED_TRACE("round " + std::to_string(round) + ", reads of at most " +
+                 std::to_string(readLimit) + " bytes, way " + std::to_string(way));
+    const auto input = TextInput::fromMemory("t.txt", text, readLimit);
+    std::vector<std::string> read;
+    std::vector<int> numbers;
+    TextBlock blocks[3];
+    std::vector<std::pair<std::size_t, std::size_t>> spans[3];  // the lines of each block
+    std::vector<std::string> copies[3];
+    for (std::size_t k = 0;; ++k) {
+      bool more = true;
+      if (way == 0 || (way == 2 && pick(2) == 0)) {
+        for (std::size_t n = 1 + pick(5); n > 0 && more; --n) {
+          std::string_view line;
+          more = input->nextLine(line);
+          if (more) {
+            read.emplace_back(line);
+            numbers.push_back(input->lineNumber());
+          }
+        }
+      } else {
+        TextBlock& block = blocks[k % 3];
+        auto& blockSpans = spans[k % 3];
+        auto& blockCopies = copies[k % 3];
+        blockSpans.clear();
+        blockCopies.clear();
+        const std::size_t capacity = 1 + pick(40);
+        input->beginBlock(block, capacity);
+        std::size_t begin = 0, end = 0;
+        while (blockSpans.size() < capacity && (more = input->nextLine(block, begin, end))) {
+          blockSpans.push_back({begin, end});
+          read.emplace_back(block.text(begin, end));
+          blockCopies.emplace_back(block.text(begin, end));
+          numbers.push_back(input->lineNumber());
+        }
+        input->endBlock(block);
+      }
+      // The blocks read before are untouched by the reads since.
+      for (int b = 0; b < 3; ++b) {
+        for (std::size_t i = 0; i < spans[b].size(); ++i) {
+          ASSERT_EQ(blocks[b].text(spans[b][i].first, spans[b][i].second), copies[b][i]);
+        }
+      }
+      if (!more) break;
+    }
+    for (std::size_t i = 0; i < std::min(read.size(), expected.size()); ++i) {
+      ASSERT_EQ(read[i], expected[i]) << "line " << i + 1;
+      ASSERT_EQ(numbers[i], static_cast<int>(i) + 1);
+    }
+    ASSERT_EQ(read.size(), expected.size());
+    std::string_view after;
+    EXPECT_FALSE(input->nextLine(after));
+    EXPECT_EQ(input->bytesRead(), text.size());
+  }
+  // Line ends are searched for 16 KiB at a time from the start of the text or block: a CR LF
+  // or a lone CR on either side of every such boundary, read line by line and in a block.
+  for (std::size_t at = 16380; at < 16388; ++at) {
+    for (const char* end : {"\r\n", "\r", "\n"}) {
+      const std::string text = std::string(at, 'x') + end + "y\r\nz";
+      const std::vector<std::string> expected = linesOf(text);
+      SCOPED_TRACE("the end of line at " + std::to_string(at));
+      for (const bool inBlock : {false, true}) {
+        const auto input = TextInput::fromMemory("t.txt", text);
+        std::vector<std::string> read;
+        TextBlock block;
+        input->beginBlock(block, 10);
+        std::size_t begin = 0, end = 0;
+        std::string_view line;
+        while (inBlock ? input->nextLine(block, begin, end) : input->nextLine(line)) {
+          read.emplace_back(inBlock ? block.text(begin, end) : line);
+        }
+        input->endBlock(block);
+        EXPECT_EQ(read, expected) << (inBlock ? "in a block" : "line by line");
+      }
+    }
+  }
+}
+
 TEST(SpecimenReader, TextInEveryEncodingReadsAsUtf8) {
   const std::string csv = "nm,Probe 20\xC2\xB0" "C\n" + csvColumns(uniform(400, 10, 700), {{"x", smooth}}).substr(5);
   const auto utf16 = [](const std::string& ascii, bool bigEndian) {
@@ -447,17 +573,21 @@ TEST(SpecimenReader, StructureErrorsNameTheirLine) {
 }
 
 // The same text through the raw lines the reading thread hands out, each block parsed in two
-// ranges as two workers would (the later range first), their errors taken in file order.
-std::string readByLines(const std::string& name, const std::string& content, Read& out) {
+// ranges as two workers would (the later range first), their errors taken in file order. The
+// blocks are read into three RawLines in turn, as the tool's pipeline does, and with
+// `readLimit` > 0 the text is read in pieces of at most that many bytes.
+std::string readByLines(const std::string& name, const std::string& content, Read& out,
+                        std::size_t readLimit = 0) {
   try {
-    const auto reader = openSpecimenText(name, content, {});
+    const auto reader = openSpecimenText(name, content, {}, InputFormat::kDetect, readLimit);
     if (!reader->streamsLines()) return "does not stream lines";
     out.kind = reader->kind();
     out.first = reader->measuredFirstNm();
     out.last = reader->measuredLastNm();
-    RawLines raw;
+    RawLines raws[3];
     SpecimenBlock block;
-    while (reader->readLines(raw, 7)) {
+    for (std::size_t k = 0; reader->readLines(raws[k % 3], 7); ++k) {
+      const RawLines& raw = raws[k % 3];
       block.kind = reader->kind();
       block.count = raw.count;
       block.names.resize(raw.count);
@@ -481,6 +611,7 @@ std::string readByLines(const std::string& name, const std::string& content, Rea
       for (std::size_t i = 0; i < block.count; ++i) {
         out.names.push_back(block.names[i]);
         out.values.emplace_back(block.valuesOf(i), block.valuesOf(i) + block.stride());
+        out.lines.push_back(block.lines[i]);
       }
     }
     reader->finishLines();
@@ -630,7 +761,8 @@ TEST(SpecimenReader, LinesParsedByWorkersReadAsTheReaderReadsThem) {
     std::string content;
   };
   const Case kCases[] = {
-      {"CSV rows, 10 nm, names missing in some rows", "a.csv", csvRows(uniform(400, 10, 700), many)},
+      {"CSV rows, 10 nm, names missing in some rows", "a.csv",
+       csvRows(uniform(400, 10, 700), many)},
       {"CSV rows, 5 nm decimated", "a.csv", csvRows(uniform(380, 5, 730), many)},
       {"CSV rows, 4 nm through Sprague", "a.csv", csvRows(uniform(380, 4, 740), many)},
       {"CSV rows of X, Y, Z", "a.csv", "name,X,Y,Z\na,1,2,3\n,4,5,6\n# note\n\nc,7,8,9\n"},
@@ -651,7 +783,19 @@ TEST(SpecimenReader, LinesParsedByWorkersReadAsTheReaderReadsThem) {
       {"a CSV row short of fields", "a.csv", "name,X,Y,Z\na,1,2,3\nb,1,2\n"},
       {"fraction-looking spectra among others", "a.csv",
        "name,400,500,600,700\na,1,1,1,1\nb,10,20,30,40\n"},
+      {"every end of line, blank and comment lines between rows, no LF at the end", "a.csv",
+       "name,X,Y,Z\r\na,1,2,3\r\n\r\nb,4,5,6\rc,7,8,9\n# note\r\n  \n\n\rd,1,1,1\r\r\ne,2,2,2\n"
+       "f,3,3,3\ng,4,4,4\nh,5,5,5\ni,6,6,6\n\nj,7,7,7\nk,8,8,8"},
+      {"CGATS with CR LF, comments in the data and a second table after END_DATA", "a.ti3",
+       "CTI3\r\nBEGIN_DATA_FORMAT\r\nSAMPLE_ID XYZ_X XYZ_Y XYZ_Z\r\nEND_DATA_FORMAT\r\n"
+       "NUMBER_OF_SETS 9\r\nBEGIN_DATA\r\n1 1 2 3\r\n# a comment\r\n2 4 5 6\r\n\r\n3 7 8 9\r\n"
+       "4 1 1 1\r\n5 2 2 2\r\n6 3 3 3\r\n  # indented\r\n7 4 4 4\r\n8 5 5 5\r\n9 6 6 6\r\n"
+       "END_DATA\r\nCTI3\r\nBEGIN_DATA_FORMAT\r\nSAMPLE_ID\r\n"},
+      {"CGATS cut short in its last set", "a.ti3", format3 + "BEGIN_DATA\na 1 2 3\nb 1 2 3\nc 1 2"},
+      {"a CSV row cut short at the end", "a.csv", "name,X,Y,Z\na,1,2,3\nb,4,5"},
   };
+  // Whole, and read in pieces so small that CR LF and every line are split between reads.
+  const std::size_t kReadLimits[] = {0, 1, 2, 3, 5, 8, 64, 4096};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     Read expected;
@@ -661,13 +805,71 @@ TEST(SpecimenReader, LinesParsedByWorkersReadAsTheReaderReadsThem) {
     } catch (const InputError& e) {
       expectedError = e.what();
     }
-    Read byLines;
-    const std::string error = readByLines(c.name, c.content, byLines);
-    EXPECT_EQ(error, expectedError);
-    if (!expectedError.empty()) continue;
-    EXPECT_EQ(byLines.kind, expected.kind);
-    EXPECT_EQ(byLines.names, expected.names);
-    EXPECT_EQ(byLines.values, expected.values);  // bit for bit
+    for (const std::size_t readLimit : kReadLimits) {
+      SCOPED_TRACE("reads of at most " + std::to_string(readLimit) + " bytes");
+      Read serial;
+      std::string serialError;
+      try {
+        serial = readText(c.name, c.content, {}, {}, readLimit);
+      } catch (const InputError& e) {
+        serialError = e.what();
+      }
+      Read byLines;
+      const std::string error = readByLines(c.name, c.content, byLines, readLimit);
+      EXPECT_EQ(error, expectedError);
+      EXPECT_EQ(serialError, expectedError);
+      if (!expectedError.empty()) continue;
+      for (const Read* read : {&byLines, &serial}) {
+        EXPECT_EQ(read->kind, expected.kind);
+        EXPECT_EQ(read->names, expected.names);
+        EXPECT_EQ(read->values, expected.values);  // bit for bit
+        EXPECT_EQ(read->lines, expected.lines);
+      }
+    }
+  }
+}
+
+// However many lines a block may take, it stops once its lines fill TextBlock::kBlockBytes, so
+// that long lines do not make the reading thread's buffers grow with the block size; the
+// lines left over come in the next block.
+TEST(SpecimenReader, BlocksOfLongLinesStopAtTheirByteLimit) {
+  const std::string name(1000, 'n');
+  constexpr std::size_t kRows = 6000;
+  std::string csv = "name,X,Y,Z\n";
+  std::string cgats =
+      "CGATS.17\nBEGIN_DATA_FORMAT\nSAMPLE_NAME XYZ_X XYZ_Y XYZ_Z\nEND_DATA_FORMAT\nBEGIN_DATA\n";
+  for (std::size_t i = 0; i < kRows; ++i) {
+    csv += name + "," + std::to_string(i) + ",2,3\n";
+    cgats += name + " " + std::to_string(i) + " 2 3\n";
+  }
+  cgats += "END_DATA\n";
+  for (const auto& [file, content, firstLine] :
+       {std::tuple{"long.csv", csv, 2}, std::tuple{"long.ti3", cgats, 6}}) {
+    SCOPED_TRACE(file);
+    const auto reader = openSpecimenText(file, content, {});
+    RawLines raw;
+    SpecimenBlock block;
+    block.kind = reader->kind();
+    std::size_t rows = 0, blocks = 0;
+    while (reader->readLines(raw, 1000000)) {
+      ASSERT_FALSE(raw.error);
+      std::size_t bytes = 0;
+      for (std::size_t i = 0; i < raw.count; ++i) bytes += raw.line(i).size() + 1;
+      EXPECT_LT(bytes - raw.line(raw.count - 1).size() - 1, TextBlock::kBlockBytes);
+      block.count = raw.count;
+      block.names.resize(raw.count);
+      block.lines.resize(raw.count);
+      block.values.resize(raw.count * block.stride());
+      ParseTally tally;
+      reader->parseLines(raw, 0, raw.count, block, tally);
+      for (std::size_t i = 0; i < raw.count; ++i, ++rows) {
+        ASSERT_EQ(block.valuesOf(i)[0], static_cast<double>(rows));
+        ASSERT_EQ(block.lines[i], static_cast<int>(rows) + firstLine);
+      }
+      ++blocks;
+    }
+    EXPECT_EQ(rows, kRows);
+    EXPECT_EQ(blocks, 2u);
   }
 }
 
