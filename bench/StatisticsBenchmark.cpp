@@ -27,8 +27,8 @@ constexpr int kSet = 1;
 std::vector<int> itemIds() {
   std::vector<int> ids;
   for (std::size_t k = 0; k < kItems; ++k) {
-    ids.push_back((k % 2 == 0 ? 1 : -1) * (10000 * static_cast<int>(1 + k % 3) + 1101 +
-                                           static_cast<int>(k)));
+    ids.push_back((k % 2 == 0 ? 1 : -1) *
+                  (10000 * static_cast<int>(1 + k % 3) + 1101 + static_cast<int>(k)));
   }
   return ids;
 }

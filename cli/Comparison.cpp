@@ -1,5 +1,6 @@
 #include "Comparison.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "Errors.h"
@@ -148,7 +150,7 @@ struct Job {
   std::shared_ptr<double[]> columns;
   std::vector<int> judgements;
   std::vector<TouchSpan> touch;  // memory of later blocks the workers touch, each its rows' share
-  std::uint64_t bytesRead = 0;  // of all sources, once the block was read
+  std::uint64_t bytesRead = 0;   // of all sources, once the block was read
   // The stages on threads of their own (writing, feeding) that have not yet done with the block.
   mutable std::atomic<int> stagesLeft{0};
 };
@@ -456,12 +458,55 @@ class ColumnSlabs {
     return region;
   }
 
+  // Gives the slabs' memory back to the system on up to `threads` threads at once, for the
+  // slabs nothing else holds a part of any more, and frees them: the system's own teardown of a
+  // process's memory at exit runs on one thread.
+  void release(unsigned threads) {
+    m_ahead.clear();
+    m_slab.reset();
+#ifdef __linux__
+    // Whole pages within the slabs, in pieces the threads take in turn.
+    constexpr std::size_t kPieceBytes = std::size_t{16} << 20;
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    std::vector<std::pair<char*, std::size_t>> pieces;
+    for (const Slab& slab : m_slabs) {
+      if (pageSize <= 0 || slab.memory.use_count() != 1) continue;
+      const auto page = static_cast<std::uintptr_t>(pageSize);
+      const auto begin = reinterpret_cast<std::uintptr_t>(slab.memory.get());
+      const std::uintptr_t first = (begin + page - 1) / page * page;
+      const std::uintptr_t last = (begin + slab.values * sizeof(double)) / page * page;
+      for (std::uintptr_t at = first; at < last; at += kPieceBytes)
+        pieces.emplace_back(reinterpret_cast<char*>(at),
+                            std::min<std::size_t>(kPieceBytes, last - at));
+    }
+    std::atomic<std::size_t> next{0};
+    const auto give = [&] {
+      for (std::size_t i = next++; i < pieces.size(); i = next++)
+        (void)::madvise(pieces[i].first, pieces[i].second, MADV_DONTNEED);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads && t < pieces.size(); ++t) {
+      try {
+        helpers.emplace_back(give);
+      } catch (const std::system_error&) {
+        break;  // the threads there are do the rest
+      }
+    }
+    give();
+    for (std::thread& helper : helpers) helper.join();
+#else
+    (void)threads;
+#endif
+    m_slabs.clear();
+  }
+
  private:
   std::shared_ptr<double[]> carve(std::size_t size) {
     if (m_slab == nullptr || m_end - m_used < size) {
       // Not value-initialised: pages are touched where said above. Room to start on a page.
       const std::size_t values = std::max(kSlabValues, size) + kPageValues;
       m_slab = std::make_shared_for_overwrite<double[]>(values);
+      m_slabs.push_back({m_slab, values});
       const auto address = reinterpret_cast<std::uintptr_t>(m_slab.get());
       const std::size_t pageBytes = kPageValues * sizeof(double);
       m_used = (pageBytes - address % pageBytes) % pageBytes / sizeof(double);
@@ -472,10 +517,15 @@ class ColumnSlabs {
     return region;
   }
 
-  std::shared_ptr<double[]> m_slab;
-  std::size_t m_used = 0;  // values of the slab handed out, or skipped to start on a page
-  std::size_t m_end = 0;   // values in the slab
-  std::size_t m_size = 0;  // values per region
+  struct Slab {
+    std::shared_ptr<double[]> memory;
+    std::size_t values;
+  };
+  std::vector<Slab> m_slabs;         // every slab made
+  std::shared_ptr<double[]> m_slab;  // the one regions are carved from
+  std::size_t m_used = 0;            // values of the slab handed out, or skipped to start on a page
+  std::size_t m_end = 0;             // values in the slab
+  std::size_t m_size = 0;            // values per region
   std::deque<std::shared_ptr<double[]>> m_ahead;  // the regions of the next blocks, in order
 };
 
@@ -548,6 +598,14 @@ class Pipeline {
     const ReportRow row = rowOf(job, 0, m_layout);
     for (ReportSink* sink : m_sinks) sink->standard(row);
     m_next = 1;
+  }
+
+  // After the summary: the statistics set is emptied and the memory of its kept values given
+  // back on the run's threads, instead of by the system's teardown at exit on one thread.
+  void releaseStatistics() {
+    if (!m_options.summary || m_threads <= 1) return;
+    m_control.clearData(kStatisticsSet);
+    m_slabs.release(m_threads);
   }
 
   RunTotals run() {
@@ -1101,6 +1159,7 @@ RunTotals runComparison(TintrateControl& control, const Catalogue& catalogue, co
   summary.samples = totals.samples;
   summary.passed = totals.passed;
   for (ReportSink* sink : sinks) sink->end(summary);
+  pipeline.releaseStatistics();
   return totals;
 }
 

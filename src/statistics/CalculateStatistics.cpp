@@ -93,8 +93,8 @@ ScaledVariance varianceOf(const StatisticsRecord& r, int divisor) {
 
 /// Runs tasks 0 .. count-1 on up to `threads` threads: the calling thread and helpers.
 template <typename Task>
-void runTasks(tintrate::platform::ProcessTaskThreads& helpers, unsigned threads,
-              std::size_t count, const Task& task) {
+void runTasks(tintrate::platform::ProcessTaskThreads& helpers, unsigned threads, std::size_t count,
+              const Task& task) {
   const std::size_t wanted = std::min<std::size_t>(threads == 0 ? 0 : threads - 1, count);
   if (wanted == 0) {
     for (std::size_t t = 0; t < count; ++t) task(t);  // nothing to start, wake or wait for
@@ -122,8 +122,8 @@ struct RunningFigures {
 /// loop without calls over figures in locals, so that they stay in registers: the serial sum
 /// then costs one addition's latency a value.
 template <bool kJudged>
-RunningFigures runOver(RunningFigures f, const double* values, const int* judgements,
-                       std::size_t i, std::size_t count) {
+RunningFigures runOver(RunningFigures f, const double* values, const int* judgements, std::size_t i,
+                       std::size_t count) {
   int n = f.count;
   int ok = f.okCount;
   double maximum = f.maximum;
@@ -198,8 +198,8 @@ void addToRecord(StatisticsRecord& r, const double* values, const int* judgement
       r.okPercent = kInvalidValue;
     }
   }
-  const RunningFigures start{r.maximum, r.count, r.okCount, r.minimum, -1, 0, r.scaledSum,
-                             r.lastValue};
+  const RunningFigures start{r.maximum, r.count, r.okCount,   r.minimum,
+                             -1,        0,       r.scaledSum, r.lastValue};
   const RunningFigures f = judgements == nullptr
                                ? runOver<false>(start, values, judgements, i, count)
                                : runOver<true>(start, values, judgements, i, count);

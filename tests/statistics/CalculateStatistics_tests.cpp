@@ -775,8 +775,8 @@ TEST(CalculateStatisticsTest, EveryWayOfAddingGivesTheBitsOfSingleAdds) {
           for (CalculateStatistics* s : {&single, &shared4}) {
             double r = 1.0;
             (s->*kExtremes[g].second)(1, kIds[0], r);
-            EXPECT_EQ(std::signbit(r), std::signbit(expected[g])) << c.name << ": "
-                                                                  << kExtremes[g].first;
+            EXPECT_EQ(std::signbit(r), std::signbit(expected[g]))
+                << c.name << ": " << kExtremes[g].first;
             EXPECT_EQ(r, 0.0) << c.name << ": " << kExtremes[g].first;
           }
         }
@@ -806,8 +806,8 @@ TEST(CalculateStatisticsTest, SharedColumnsAreKeptByReferenceOnlyWhenWhole) {
   constexpr int kIds[] = {11101, 11102, 11103};
   const auto makeBuffer = [] {
     std::shared_ptr<double[]> buffer(new double[3 * kCount]{
-        50.0, 51.0, 52.0, 53.0,                                         // every value kept
-        20.0, kInvalidValue, 22.0, 23.0,                                // one dropped: copied
+        50.0, 51.0, 52.0, 53.0,                                  // every value kept
+        20.0, kInvalidValue, 22.0, 23.0,                         // one dropped: copied
         kInvalidValue, std::nan(""), INFINITY, kInvalidValue});  // none kept: no record
     return std::shared_ptr<const double[]>(buffer);
   };
@@ -857,8 +857,13 @@ TEST(ValueSeriesTest, AdoptedSlicesKeepTheirPlaceInOrder) {
       {"pushed, adopted, pushed",
        {{Step::kPush, 1}, {Step::kAdopt, 2048}, {Step::kPush, 70}, {Step::kAdopt, 3}}},
       {"appended around slices",
-       {{Step::kAppend, 100}, {Step::kAdopt, 0}, {Step::kAdopt, 7}, {Step::kAppend, 70000},
-        {Step::kAdopt, 2}, {Step::kAppend, 1}, {Step::kPush, 1}}},
+       {{Step::kAppend, 100},
+        {Step::kAdopt, 0},
+        {Step::kAdopt, 7},
+        {Step::kAppend, 70000},
+        {Step::kAdopt, 2},
+        {Step::kAppend, 1},
+        {Step::kPush, 1}}},
       {"filtered between slices",
        {{Step::kAppendIfOdd, 9}, {Step::kAdopt, 4}, {Step::kAppendIfOdd, 3000}, {Step::kPush, 1}}},
   };
