@@ -157,7 +157,7 @@ void TextInput::setWhole(std::string_view text) {
   m_own.m_size = 0;
   m_own.m_next = 0;
   reserve(m_own, text.size());
-  std::copy(text.begin(), text.end(), m_own.m_bytes.begin());
+  std::copy(text.begin(), text.end(), m_own.m_bytes.get());
   m_own.m_size = text.size();
   restart(m_own);
   m_eof = true;
@@ -165,9 +165,15 @@ void TextInput::setWhole(std::string_view text) {
 
 void TextInput::reserve(TextBlock& block, std::size_t bytes) {
   const std::size_t needed = block.m_size + bytes + TextBlock::kPadding;
-  if (block.m_bytes.size() >= needed) return;
-  // Half as much again: a long line grows the buffer in few steps.
-  block.m_bytes.resize(std::max(needed, block.m_bytes.size() + block.m_bytes.size() / 2));
+  if (block.m_capacity >= needed) return;
+  // An eighth more, so that the next blocks of about the same lines fit; a long line, whose
+  // reads double, grows it in few steps. The room is left unwritten until text is read into
+  // it, so that it takes no memory before.
+  const std::size_t capacity = needed + needed / 8;
+  std::unique_ptr<char[]> grown(new char[capacity]);
+  std::copy_n(block.m_bytes.get(), block.m_size, grown.get());
+  block.m_bytes = std::move(grown);
+  block.m_capacity = capacity;
 }
 
 void TextInput::restart(TextBlock& block) {
@@ -253,11 +259,13 @@ void TextInput::scan(TextBlock& block) {
   const std::size_t to = std::min(block.m_size, from + kScanPiece);
   const std::size_t chunks = (to - from + 63) / 64;
   std::uint64_t masks[kScanPiece / 64];
-  kLineEndMasks(block.m_bytes.data() + from, chunks, masks);
+  char* const data = block.m_bytes.get();
+  if (to == block.m_size) std::fill_n(data + to, TextBlock::kPadding, '\0');  // searched too
+  kLineEndMasks(data + from, chunks, masks);
   if ((to - from) % 64 != 0) masks[chunks - 1] &= (std::uint64_t{1} << ((to - from) % 64)) - 1;
-  // Room for a line end at every byte.
-  if (block.m_ends.size() < found + (to - from) + 1) block.m_ends.resize(found + kScanPiece + 1);
-  std::size_t* const ends = block.m_ends.data();
+  // Room for one line end per 64 bytes and the one carried over; more is made where needed.
+  if (block.m_ends.size() < found + chunks + 1) block.m_ends.resize(found + chunks + 1);
+  std::size_t* ends = block.m_ends.data();
   for (std::size_t k = 0; k < chunks; ++k) {
     // The first line end of each piece is written whether there is one or not, so that lines
     // longer than 64 bytes take no branch; further ones (short lines, CR LF) are added after.
@@ -266,6 +274,10 @@ void TextInput::scan(TextBlock& block) {
     ends[found] = at + static_cast<std::size_t>(__builtin_ctzll(mask | (std::uint64_t{1} << 63)));
     found += mask != 0 ? 1 : 0;
     for (mask &= mask - 1; mask != 0; mask &= mask - 1) {
+      if (found + (chunks - k) + 1 > block.m_ends.size()) {
+        block.m_ends.resize(2 * block.m_ends.size());
+        ends = block.m_ends.data();
+      }
       ends[found++] = at + static_cast<std::size_t>(__builtin_ctzll(mask));
     }
   }
@@ -299,36 +311,43 @@ bool TextInput::more(TextBlock& block) {
     if (m_eof) return false;
     // The lines handed out go; what is left of a line moves to the front.
     if (block.m_next > 0) {
-      std::copy(block.m_bytes.begin() + static_cast<std::ptrdiff_t>(block.m_next),
-                block.m_bytes.begin() + static_cast<std::ptrdiff_t>(block.m_size),
-                block.m_bytes.begin());
+      std::copy(block.m_bytes.get() + block.m_next, block.m_bytes.get() + block.m_size,
+                block.m_bytes.get());
       block.m_size -= block.m_next;
       block.m_next = 0;
       restart(block);
     }
-    std::size_t room = block.m_bytes.size() - block.m_size - TextBlock::kPadding;
+    std::size_t room = block.m_capacity - block.m_size - TextBlock::kPadding;
     if (room < kLeastRead) {  // a very long line
       reserve(block, std::max(kBlockSize, block.m_size));
-      room = block.m_bytes.size() - block.m_size - TextBlock::kPadding;
+      room = block.m_capacity - block.m_size - TextBlock::kPadding;
     }
-    n = readSome(block.m_bytes.data() + block.m_size, room);
+    n = readSome(block.m_bytes.get() + block.m_size, room);
   } else {
-    // About what the block still needs, at least kLeastRead, and as much again as a line
-    // longer than that has so far.
-    const std::size_t wanted =
-        std::max({kLeastRead, block.m_target > block.m_size ? block.m_target - block.m_size : 0,
-                  block.m_size - block.m_next});
+    // About what the block still needs (as its lines so far average, or as the target has
+    // it before the first), at least kLeastRead, and as much again as a line longer than that
+    // has so far.
+    const auto taken = static_cast<std::size_t>(m_line - block.m_firstLine);
+    std::size_t needs = block.m_target > block.m_size ? block.m_target - block.m_size : 0;
+    if (taken > 0) {
+      const std::size_t average = block.m_next / taken + 1;
+      const std::size_t left = block.m_lines > taken ? block.m_lines - taken : 0;
+      const std::size_t unread = (std::min(left, TextBlock::kBlockBytes / average) + 1) * average;
+      const std::size_t held = block.m_size - block.m_next;  // read, not yet taken
+      needs = unread > held ? unread - held : 0;
+    }
+    const std::size_t wanted = std::max({kLeastRead, needs, block.m_size - block.m_next});
     if (m_own.m_next < m_own.m_size) {
       // What the own buffer read ahead comes first.
       n = std::min(wanted, m_own.m_size - m_own.m_next);
       reserve(block, n);
-      std::copy_n(m_own.m_bytes.data() + m_own.m_next, n, block.m_bytes.data() + block.m_size);
+      std::copy_n(m_own.m_bytes.get() + m_own.m_next, n, block.m_bytes.get() + block.m_size);
       m_own.m_next += n;
       restart(m_own);
     } else {
       if (m_eof) return false;
       reserve(block, wanted);
-      n = readSome(block.m_bytes.data() + block.m_size, wanted);
+      n = readSome(block.m_bytes.get() + block.m_size, wanted);
     }
   }
   if (n == 0) {
@@ -345,7 +364,7 @@ void TextInput::prepare() {
   // Enough bytes for the byte-order mark and the NUL probe.
   while (!m_eof && m_own.m_size < kProbeSize && fill()) {
   }
-  const std::string_view start(m_own.m_bytes.data(), m_own.m_size);
+  const std::string_view start(m_own.m_bytes.get(), m_own.m_size);
   if (start.substr(0, 3) == "\xEF\xBB\xBF") {
     m_own.m_next = 3;
     restart(m_own);
@@ -408,6 +427,8 @@ bool TextInput::nextLineSlow(TextBlock& block, std::size_t& begin, std::size_t& 
 void TextInput::beginBlock(TextBlock& block, std::size_t lines) {
   block.m_size = 0;
   block.m_next = 0;
+  block.m_lines = lines;
+  block.m_firstLine = m_line;
   restart(block);
   // The lines' bytes as the lines so far averaged, one line more, up to the block's limit.
   const std::size_t average = m_line > 0
@@ -416,6 +437,7 @@ void TextInput::beginBlock(TextBlock& block, std::size_t lines) {
                                   : kLeastRead;
   const std::size_t limit = TextBlock::kBlockBytes / average + 1;
   block.m_target = (std::min(lines, limit) + 1) * average;
+  reserve(block, block.m_target + kLeastRead);
 }
 
 void TextInput::endBlock(TextBlock& block) {
@@ -429,7 +451,7 @@ void TextInput::endBlock(TextBlock& block) {
     m_own.m_size = 0;
     m_own.m_next = 0;
     reserve(m_own, tail);
-    std::copy_n(block.m_bytes.data() + block.m_next, tail, m_own.m_bytes.data());
+    std::copy_n(block.m_bytes.get() + block.m_next, tail, m_own.m_bytes.get());
     m_own.m_size = tail;
   }
   restart(m_own);

@@ -20,7 +20,7 @@ namespace tintrate::cli {
 class TextBlock {
  public:
   std::string_view text(std::size_t begin, std::size_t end) const {
-    return std::string_view(m_bytes.data() + begin, end - begin);
+    return std::string_view(m_bytes.get() + begin, end - begin);
   }
   /// Whether the lines taken so far fill the block (kBlockBytes): a reader takes no more.
   bool full() const { return m_next >= kBlockBytes; }
@@ -33,7 +33,8 @@ class TextBlock {
 
  private:
   friend class TextInput;
-  std::vector<char> m_bytes;  // m_size bytes of text, then padding
+  std::unique_ptr<char[]> m_bytes;  // m_size bytes of text, then room (at least kPadding)
+  std::size_t m_capacity = 0;
   std::size_t m_size = 0;     // bytes of text
   std::size_t m_next = 0;     // the first byte not yet handed out as part of a line
   std::size_t m_scanned = 0;  // bytes searched for line ends, from m_next on
@@ -41,6 +42,8 @@ class TextBlock {
   std::vector<std::size_t> m_ends;
   std::size_t m_endsUsed = 0;
   std::size_t m_endsFound = 0;
+  std::size_t m_lines = 0;   // lines the block is to take
+  int m_firstLine = 0;       // the input's line count when the block began
   std::size_t m_target = 0;  // bytes the block is expected to need
 };
 
