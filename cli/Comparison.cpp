@@ -47,6 +47,15 @@ constexpr int kMetamerismCode = 2100;
 constexpr int kLabCodes[] = {1101, 1102, 1103};
 constexpr int kChromaHue1[] = {11202, 11203};
 
+// Workers of a run on all cores (no thread count given): the cores less one in five. The
+// pipeline's own threads (reading, taking stock and writing, feeding the statistics) pace the
+// run, and workers on every core take their cores away whenever a block wakes them all; measured
+// on 15 cores, 12 workers finish 10-15 % sooner than 15, and on 8 cores 7 sooner than 8.
+unsigned defaultWorkers() {
+  const unsigned cores = BatchComparison::defaultThreadCount();
+  return cores - cores / 5;
+}
+
 std::vector<int> pictureIds(int conditions) {
   std::vector<int> ids;
   for (int n = 1; n <= conditions; ++n) {
@@ -547,7 +556,7 @@ class Pipeline {
         m_layout{m_columns, m_columns + m_pictureIds.size(),
                  options.picture ? setup.conditions.illuminants.size() : 0},
         m_width(m_layout.width),
-        m_threads(options.threads == 0 ? BatchComparison::defaultThreadCount() : options.threads),
+        m_threads(options.threads == 0 ? defaultWorkers() : options.threads),
         m_statisticsThreads(std::min(m_threads, kStatisticsThreads)),
         m_spectral(sources.front()->kind() == SpecimenKind::kSpectrum) {
     for (std::size_t i = 0; i < m_columns && options.summary; ++i) {

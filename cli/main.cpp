@@ -29,7 +29,9 @@ void addReportOptions(CLI::App* command, tintrate::cli::ReportOptions& options) 
                    "pass/fail limit on |value|, ITEM=VALUE (repeatable)")
       ->type_name("ITEM=VALUE");
   command->add_option("--cmc", options.cmc, "CMC(l:c) factors, default 2:1")->type_name("L:C");
-  command->add_option("--threads", options.threads, "worker threads (default: all cores)")
+  command
+      ->add_option("--threads", options.threads,
+                   "worker threads (default: four in five cores, the rest left to the pipeline)")
       ->type_name("N")
       ->check(CLI::Range(1u, 1024u));
   command->add_flag("--no-summary", options.noSummary,
