@@ -8,8 +8,8 @@
 // order (errors, verdicts, other sinks) and writes their rows, while a feeding thread feeds the
 // library's statistics in sample order beside it (TintrateControl::addDataColumns, which
 // spreads the items over a few threads). On one thread the calling thread does it all, block by
-// block. Memory holds four blocks, plus the 8 bytes per summarised
-// value the statistics keep.
+// block. Memory holds four blocks and the rows of one more being written, plus the 8 bytes per
+// summarised value the statistics keep.
 #pragma once
 
 #include <array>
