@@ -766,18 +766,20 @@ TEST(CalculateStatisticsTest, EveryWayOfAddingGivesTheBitsOfSingleAdds) {
       if (c.zeros.has_value()) {
         // The first of equal extremes is kept, and the sum of zeros has the sign of IEEE
         // addition in the order added.
-        const std::pair<const char*, Getter> kExtremes[] = {
-            {"max", &CalculateStatistics::getMax},
-            {"min", &CalculateStatistics::getMin},
-            {"average", &CalculateStatistics::getAverage}};
-        const double expected[] = {c.zeros->maximum, c.zeros->minimum, c.zeros->average};
-        for (std::size_t g = 0; g < 3; ++g) {
+        struct Zero {
+          const char* what;
+          Getter getter;
+          double expected;
+        };
+        const Zero kZeros[] = {{"max", &CalculateStatistics::getMax, c.zeros->maximum},
+                               {"min", &CalculateStatistics::getMin, c.zeros->minimum},
+                               {"average", &CalculateStatistics::getAverage, c.zeros->average}};
+        for (const Zero& z : kZeros) {
           for (CalculateStatistics* s : {&single, &shared4}) {
             double r = 1.0;
-            (s->*kExtremes[g].second)(1, kIds[0], r);
-            EXPECT_EQ(std::signbit(r), std::signbit(expected[g]))
-                << c.name << ": " << kExtremes[g].first;
-            EXPECT_EQ(r, 0.0) << c.name << ": " << kExtremes[g].first;
+            (s->*z.getter)(1, kIds[0], r);
+            EXPECT_EQ(std::signbit(r), std::signbit(z.expected)) << c.name << ": " << z.what;
+            EXPECT_EQ(r, 0.0) << c.name << ": " << z.what;
           }
         }
       }
