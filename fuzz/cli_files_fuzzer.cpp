@@ -7,13 +7,16 @@
 // Besides the sanitizers, the harness checks:
 // - the readers fail only with InputError (the tool's "bad input" status);
 // - every number of the report is finite or the invalid value, and the summary keeps no inf;
-// - the JSON report parses, and the SVG documents and the HTML page are complete.
+// - the JSON report parses, and the SVG documents and the HTML page are complete;
+// - the reading thread's way (raw lines in blocks, read in pieces of a few bytes, each block
+//   parsed in two ranges) gives the specimens, line numbers and error that read() gives.
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,6 +33,7 @@
 #include "PlotReport.h"
 #include "PrivateFolder.h"
 #include "ReportWriter.h"
+#include "SpecimenReader.h"
 #include "Specimens.h"
 #include "Svg.h"
 #include "tintrate/TintrateControl.h"
@@ -125,6 +129,89 @@ void compare(TintrateControl& control, const std::vector<Specimen>& specimens,
   if (html.page().find("</html>") == std::string::npos) fail("HTML page", "");
 }
 
+// What a reader gives of a text: its specimens or the error that stopped it.
+struct ReadOut {
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> values;
+  std::vector<int> lines;
+  std::string error;
+  bool operator==(const ReadOut&) const = default;
+};
+
+void append(ReadOut& out, const SpecimenBlock& block) {
+  for (std::size_t i = 0; i < block.count; ++i) {
+    out.names.push_back(block.names[i]);
+    out.values.emplace_back(block.valuesOf(i), block.valuesOf(i) + block.stride());
+    out.lines.push_back(block.lines[i]);
+  }
+}
+
+// The text through read() (readLimit 0), or as the reading thread and the workers take it:
+// read in pieces of at most `readLimit` bytes into two blocks in turn, each block's lines
+// parsed in two ranges (the later first), the errors taken in file order. Nothing when the
+// reader does not hand out lines (`streams` false).
+ReadOut readOut(const FileFormat& format, const std::string& text, const ReadOptions& options,
+                std::size_t readLimit, bool& streams) {
+  ReadOut out;
+  streams = false;
+  try {
+    const auto reader =
+        openSpecimenText(format.fileName, text, options, InputFormat::kDetect, readLimit);
+    streams = reader->streamsLines();
+    if (!streams) return out;
+    SpecimenBlock block;
+    if (readLimit == 0) {
+      while (reader->read(block, 5)) append(out, block);
+      return out;
+    }
+    RawLines raws[2];
+    for (std::size_t k = 0; reader->readLines(raws[k % 2], 5); ++k) {
+      const RawLines& raw = raws[k % 2];
+      block.kind = reader->kind();
+      block.count = raw.count;
+      block.names.resize(raw.count);
+      block.lines.resize(raw.count);
+      block.values.resize(raw.count * block.stride());
+      const std::size_t half = raw.count / 2;
+      ParseTally tallies[2];
+      std::exception_ptr errors[2];
+      for (const int part : {1, 0}) {
+        try {
+          reader->parseLines(raw, part == 0 ? 0 : half, part == 0 ? half : raw.count, block,
+                             tallies[part]);
+        } catch (const InputError&) {
+          errors[part] = std::current_exception();
+        }
+      }
+      for (const std::exception_ptr& error : {errors[0], errors[1], raw.error}) {
+        if (error) std::rethrow_exception(error);
+      }
+      for (const ParseTally& tally : tallies) reader->account(tally);
+      append(out, block);
+    }
+    reader->finishLines();
+  } catch (const InputError& e) {
+    out.error = e.what();
+  }
+  return out;
+}
+
+void checkRawLines(const FileFormat& format, const std::string& text, std::uint8_t options) {
+  // Read in pieces, a text is told apart by its first 4096 bytes, not by all of it.
+  if (text.size() > 4096) return;
+  const std::size_t kReadLimits[] = {1, 3, 17, 4096};
+  const ReadOptions readOptions{(options & 1) != 0};
+  bool streams = false, streamsInPieces = false;
+  const ReadOut whole = readOut(format, text, readOptions, 0, streams);
+  const ReadOut inPieces =
+      readOut(format, text, readOptions, kReadLimits[(options >> 6) & 3], streamsInPieces);
+  if (streams != streamsInPieces) fail("raw lines", "one reader hands out lines, the other not");
+  if (!(whole == inPieces)) {
+    fail("raw lines", "read() gave \"" + whole.error + "\", the raw lines \"" + inPieces.error +
+                          "\" (or other specimens)");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -157,6 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const double v : readIlluminantSpd(path)) checkNumber(v, "illuminant value");
   } catch (const InputError&) {
   }
+  checkRawLines(format, std::string(reinterpret_cast<const char*>(data + 2), size - 2), options);
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
   return 0;
