@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -32,6 +31,7 @@
 #include "OutputFile.h"
 #include "PlotReport.h"
 #include "PrivateFolder.h"
+#include "ReadByLines.h"
 #include "ReportWriter.h"
 #include "SpecimenReader.h"
 #include "Specimens.h"
@@ -146,10 +146,9 @@ void append(ReadOut& out, const SpecimenBlock& block) {
   }
 }
 
-// The text through read() (readLimit 0), or as the reading thread and the workers take it:
-// read in pieces of at most `readLimit` bytes into two blocks in turn, each block's lines
-// parsed in two ranges (the later first), the errors taken in file order. Nothing when the
-// reader does not hand out lines (`streams` false).
+// The text through read() (readLimit 0), or as compare's reading thread and workers take it
+// (hostsupport::readRowsByLines, blocks of five) read in pieces of at most `readLimit` bytes.
+// Nothing when the reader does not hand out lines (`streams` false).
 ReadOut readOut(const FileFormat& format, const std::string& text, const ReadOptions& options,
                 std::size_t readLimit, bool& streams) {
   ReadOut out;
@@ -159,37 +158,13 @@ ReadOut readOut(const FileFormat& format, const std::string& text, const ReadOpt
         openSpecimenText(format.fileName, text, options, InputFormat::kDetect, readLimit);
     streams = reader->streamsLines();
     if (!streams) return out;
-    SpecimenBlock block;
     if (readLimit == 0) {
+      SpecimenBlock block;
       while (reader->read(block, 5)) append(out, block);
-      return out;
+    } else {
+      tintrate::hostsupport::readRowsByLines(
+          *reader, 5, [&](const SpecimenBlock& block) { append(out, block); });
     }
-    RawLines raws[2];
-    for (std::size_t k = 0; reader->readLines(raws[k % 2], 5); ++k) {
-      const RawLines& raw = raws[k % 2];
-      block.kind = reader->kind();
-      block.count = raw.count;
-      block.names.resize(raw.count);
-      block.lines.resize(raw.count);
-      block.values.resize(raw.count * block.stride());
-      const std::size_t half = raw.count / 2;
-      ParseTally tallies[2];
-      std::exception_ptr errors[2];
-      for (const int part : {1, 0}) {
-        try {
-          reader->parseLines(raw, part == 0 ? 0 : half, part == 0 ? half : raw.count, block,
-                             tallies[part]);
-        } catch (const InputError&) {
-          errors[part] = std::current_exception();
-        }
-      }
-      for (const std::exception_ptr& error : {errors[0], errors[1], raw.error}) {
-        if (error) std::rethrow_exception(error);
-      }
-      for (const ParseTally& tally : tallies) reader->account(tally);
-      append(out, block);
-    }
-    reader->finishLines();
   } catch (const InputError& e) {
     out.error = e.what();
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Errors.h"
+#include "ReadByLines.h"
 #include "SpecimenReader.h"
 #include "Specimens.h"
 #include "TextInput.h"
@@ -572,10 +573,8 @@ TEST(SpecimenReader, StructureErrorsNameTheirLine) {
   for (const Case& c : kCases) EXPECT_EQ(errorOf(c.name, c.content), c.message) << c.what;
 }
 
-// The same text through the raw lines the reading thread hands out, each block parsed in two
-// ranges as two workers would (the later range first), their errors taken in file order. The
-// blocks are read into three RawLines in turn, as the tool's pipeline does, and with
-// `readLimit` > 0 the text is read in pieces of at most that many bytes.
+// The same text as compare's reading thread and workers take it (hostsupport::readRowsByLines),
+// in blocks of 7; with `readLimit` > 0 the text is read in pieces of at most that many bytes.
 std::string readByLines(const std::string& name, const std::string& content, Read& out,
                         std::size_t readLimit = 0) {
   try {
@@ -584,37 +583,13 @@ std::string readByLines(const std::string& name, const std::string& content, Rea
     out.kind = reader->kind();
     out.first = reader->measuredFirstNm();
     out.last = reader->measuredLastNm();
-    RawLines raws[3];
-    SpecimenBlock block;
-    for (std::size_t k = 0; reader->readLines(raws[k % 3], 7); ++k) {
-      const RawLines& raw = raws[k % 3];
-      block.kind = reader->kind();
-      block.count = raw.count;
-      block.names.resize(raw.count);
-      block.lines.resize(raw.count);
-      block.values.resize(raw.count * block.stride());
-      const std::size_t half = raw.count / 2;
-      ParseTally tallies[2];
-      std::exception_ptr errors[2];
-      for (const int part : {1, 0}) {
-        try {
-          reader->parseLines(raw, part == 0 ? 0 : half, part == 0 ? half : raw.count, block,
-                             tallies[part]);
-        } catch (...) {
-          errors[part] = std::current_exception();
-        }
-      }
-      for (const std::exception_ptr& error : {errors[0], errors[1], raw.error}) {
-        if (error) std::rethrow_exception(error);
-      }
-      for (const ParseTally& tally : tallies) reader->account(tally);
+    hostsupport::readRowsByLines(*reader, 7, [&](const SpecimenBlock& block) {
       for (std::size_t i = 0; i < block.count; ++i) {
         out.names.push_back(block.names[i]);
         out.values.emplace_back(block.valuesOf(i), block.valuesOf(i) + block.stride());
         out.lines.push_back(block.lines[i]);
       }
-    }
-    reader->finishLines();
+    });
   } catch (const InputError& e) {
     return e.what();
   }
