@@ -4,8 +4,11 @@
 # measures
 #  - `tintrate compare` end to end on one thread (CSV in, CSV out, D65, A and F11, the demo's
 #    items) against its arithmetic floor (BM_BatchEndToEndFloor);
-#  - the speed-up on 2, 4, 8 ... threads up to the machine's cores, and on all cores without
-#    the summary and with the report sent to /dev/null (the pipeline alone, informative);
+#  - the speed-up on 2, 4, 8 ... threads up to the machine's cores (--threads N: N workers, beside
+#    the pipeline's own reading, writing and feeding threads), and on all cores without the summary
+#    and with the report sent to /dev/null (the pipeline alone, informative);
+#  - the speed-up on 2, 4, 8 ... cores: the process confined to cores 0 .. N-1 (taskset) with the
+#    tool's default thread count for them (its workers and pipeline threads share those cores);
 #  - the peak resident memory per sample with the summary, and with --no-summary at the full
 #    and at a quarter of the count (it should not grow);
 #  - the batch API alone (BM_BatchCompare/threads:1) against the arithmetic floor of its items
@@ -35,6 +38,8 @@ trap 'rm -rf "$work"' EXIT INT TERM
 # time: the previous run's report is removed before the clock starts, so that a run does not
 # also time the file system freeing the last one (about 0.1 s for 270 MB, paid in the rename).
 # REPORT=/dev/null sends the report there instead.
+# CORES=N confines the run to cores 0 .. N-1 and leaves the thread count to the tool (THREADS is
+# then ignored).
 run() {
   threads=$1
   file=$2
@@ -42,8 +47,14 @@ run() {
   rm -f "$work/out.csv"
   pin=
   [ "$threads" -eq 1 ] && [ -n "${TINTRATE_BATCH_CORE:-}" ] && pin="taskset -c $TINTRATE_BATCH_CORE"
+  count="--threads $threads"
+  if [ -n "${CORES:-}" ]; then
+    pin="taskset -c 0-$((CORES - 1))"
+    count=
+  fi
+  # shellcheck disable=SC2086
   /usr/bin/time -f "%e %M" -o "$work/time.txt" $pin "$tool" compare "$file" -i D65 -i A -i F11 \
-    --format csv --output "${REPORT:-$work/out.csv}" --threads "$threads" "$@" 2>/dev/null
+    --format csv --output "${REPORT:-$work/out.csv}" $count "$@" 2>/dev/null
   cat "$work/time.txt"
 }
 
@@ -63,6 +74,8 @@ round=1
 while [ "$round" -le "$rounds" ]; do
   for threads in $counts; do
     echo "e2e $threads $(run "$threads" "$work/batch.csv")" >>"$work/runs.txt"
+    [ "$threads" -eq 1 ] ||
+      echo "cores $threads $(CORES=$threads run 1 "$work/batch.csv")" >>"$work/runs.txt"
   done
   for threads in 1 "$cores"; do
     echo "pipeline $threads $(REPORT=/dev/null run "$threads" "$work/batch.csv" --no-summary)" \
@@ -115,8 +128,14 @@ for (kind, threads), (seconds, kb) in sorted(runs.items()):
     if kind != "e2e" or threads == 1:
         continue
     speedup = one[0] / seconds
-    print(f"{'  speed-up on %d threads' % threads:58} {speedup:15.2f}x {'>= %.1fx' % (0.7*threads):>12}"
+    print(f"{'  speed-up on %d threads (--threads %d)' % (threads, threads):58} {speedup:15.2f}x {'>= %.1fx' % (0.7*threads):>12}"
           f"  {status(speedup >= 0.7 * threads)}")
+for (kind, cores_used), (seconds, kb) in sorted(runs.items()):
+    if kind != "cores":
+        continue
+    speedup = one[0] / seconds
+    print(f"{'  speed-up on %d cores (taskset, the default threads)' % cores_used:58} {speedup:15.2f}x"
+          f" {'>= %.1fx' % (0.7*cores_used):>12}  {status(speedup >= 0.7 * cores_used)}")
 if ("pipeline", 1) in runs and ("pipeline", cores) in runs:
     pipeline = runs[("pipeline", 1)][0] / runs[("pipeline", cores)][0]
     print(f"{'  without summary, report to /dev/null: speed-up on %d' % cores:58} {pipeline:15.2f}x"

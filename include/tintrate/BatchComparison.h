@@ -86,7 +86,8 @@ class TINTRATE_API BatchComparison {
   BatchComparison(const BatchComparison&) = delete;
   BatchComparison& operator=(const BatchComparison&) = delete;
 
-  /// The machine's hardware threads (at least 1).
+  /// The processors the process may run on (at least 1): on Linux its CPU affinity, as
+  /// `taskset` or a container's cpuset restricts it; elsewhere the machine's hardware threads.
   static unsigned defaultThreadCount();
 
   /// Number of result columns (the size of BatchSettings::items).

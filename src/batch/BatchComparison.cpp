@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "batch/BatchEngine.h"
+#include "platform/Cores.h"
 #include "platform/HelperThreads.h"
 #include "platform/HostFolder.h"
 
@@ -98,10 +99,7 @@ BatchComparison::BatchComparison(const BatchSettings& settings)
 
 BatchComparison::~BatchComparison() = default;
 
-unsigned BatchComparison::defaultThreadCount() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : n;
-}
+unsigned BatchComparison::defaultThreadCount() { return platform::availableCores(); }
 
 std::size_t BatchComparison::itemCount() const { return m_engines->settings.items.size(); }
 
