@@ -158,7 +158,7 @@ struct Job {
   // and their judgements where tolerances are given.
   std::shared_ptr<double[]> columns;
   std::vector<int> judgements;
-  std::vector<TouchSpan> touch;  // memory of later blocks the workers touch, each its rows' share
+  std::vector<TouchSpan> touch;  // memory of a later block, touched by the first chunk's worker
   std::uint64_t bytesRead = 0;   // of all sources, once the block was read
   // The stages on threads of their own (writing, feeding) that have not yet done with the block.
   mutable std::atomic<int> stagesLeft{0};
@@ -436,10 +436,13 @@ class BlockStage {
 // Fresh memory for the statistics' columns of each block, carved from large slabs, so that the
 // C library maps memory once a slab instead of once a block: a mapping takes the process's
 // memory lock for writing, which stalls every other thread's page faults. Each block gets a
-// region on page bounds. A full block's workers touch the pages of the region kAhead blocks
-// later, each the pages of its own rows' share: a page faulted by several threads at once costs
-// every one of them the fault, and these are faulted by one thread while none writes them (the
-// block kAhead later takes its slot only once this one is done). The first kAhead regions, and
+// region on page bounds. The worker of a full block's first chunk touches the pages of the region
+// kAhead blocks later: a page faulted by several threads at once costs every one of them the
+// fault, and these are faulted by one thread while none writes them (the block kAhead later takes
+// its slot only once this one is done). One thread a region, not the block's workers sharing it:
+// a region lies within one or two page tables, whose lock the workers' faults would contend for
+// (measured on 15 threads: a quarter less system time). The first chunk is taken first, so its
+// longer work does not delay the block's end. The first kAhead regions, and
 // those after short blocks (the end of a source), are faulted where they are written, so that a
 // small batch touches no memory it does not use. A region keeps its slab alive.
 class ColumnSlabs {
@@ -838,10 +841,11 @@ class Pipeline {
   // Rows [from, to) of the statistics' columns copied column by column, with their judgements.
   void keepColumns(Job& job, std::size_t from, std::size_t to) const {
     const std::size_t n = job.block.count;
-    for (const TouchSpan& span : job.touch) {
-      const std::size_t pages = span.count / ColumnSlabs::kPageValues;
-      for (std::size_t p = from * pages / n; p < to * pages / n; ++p)
-        span.values[p * ColumnSlabs::kPageValues] = 0.0;
+    if (from == 0) {
+      for (const TouchSpan& span : job.touch) {
+        const std::size_t pages = span.count / ColumnSlabs::kPageValues;
+        for (std::size_t p = 0; p < pages; ++p) span.values[p * ColumnSlabs::kPageValues] = 0.0;
+      }
     }
     const double* results = job.results.data();
     for (std::size_t k = 0; k < m_statisticsColumns.size(); ++k) {
