@@ -134,25 +134,35 @@ struct TouchSpan {
   std::size_t count;
 };
 
+// Rows of specimens being compared: the specimens, their values (rows × width), verdicts and
+// the pictures' L*a*b* (rows × conditions).
+struct Rows {
+  SpecimenBlock block;
+  std::vector<double> results;
+  std::vector<unsigned char> pass;
+  std::vector<std::vector<int>> failed;
+  std::vector<std::array<double, 3>> labs;
+};
+
 // One block of samples on its way through the pipeline.
 struct Job {
   SpecimenStream* source = nullptr;
   std::size_t first = 0;  // sample number of the block's first specimen
-  SpecimenBlock block;
-  std::vector<std::size_t> bounds;  // chunk c holds rows [bounds[c], bounds[c + 1])
-  std::size_t nextChunk = 0;        // the next chunk a worker takes (under the pool's lock)
-  std::size_t chunksLeft = 0;       // chunks not yet done (under the pool's lock)
-  std::vector<double> results;      // rows × width
-  std::vector<unsigned char> pass;
-  std::vector<std::vector<int>> failed;
+  // The block's rows; the workers keep the rows of their chunks in rows of their own instead
+  // when nothing reads them after the chunk is formatted (see Pipeline::process).
+  Rows rows;
+  std::vector<std::size_t> bounds;         // chunk c holds rows [bounds[c], bounds[c + 1])
+  std::size_t nextChunk = 0;               // the next chunk a worker takes (under the pool's lock)
+  std::size_t chunksLeft = 0;              // chunks not yet done (under the pool's lock)
   std::vector<std::string> texts;          // per chunk: the formatted rows
+  std::vector<std::size_t> formattedBy;    // per chunk: the worker whose string texts[c] is
+  std::vector<std::size_t> passed;         // per chunk: rows that pass
   std::vector<std::exception_ptr> errors;  // per chunk: what went wrong, or null
   bool lines = false;                      // raw lines, parsed by the workers
   RawLines raw;
-  std::vector<ParseTally> tallies;          // per chunk
-  std::exception_ptr pending;               // what stopped the reading after this block
-  std::vector<SpecimenStream*> ended;       // streams that ended before this block
-  std::vector<std::array<double, 3>> labs;  // rows × conditions, for the pictures
+  std::vector<ParseTally> tallies;     // per chunk
+  std::exception_ptr pending;          // what stopped the reading after this block
+  std::vector<SpecimenStream*> ended;  // streams that ended before this block
   // The values of the report's columns that keep statistics, column by column (the k-th such
   // column at k × rows), in memory of the block's own that the statistics keep a reference to,
   // and their judgements where tolerances are given.
@@ -171,40 +181,41 @@ struct RowLayout {
   std::size_t conditions = 0;  // L*a*b* triples per row; 0 without pictures
 };
 
-// The pictures' values of row r, copied into the job's L*a*b* store.
-void keepLabs(Job& job, std::size_t r, const RowLayout& layout) {
+// The pictures' values of row r, copied into the rows' L*a*b* store.
+void keepLabs(Rows& rows, std::size_t r, const RowLayout& layout) {
   if (layout.conditions == 0) return;
-  const double* extra = job.results.data() + r * layout.width + layout.columns;
+  const double* extra = rows.results.data() + r * layout.width + layout.columns;
   for (std::size_t c = 0; c < layout.conditions; ++c) {
-    job.labs[r * layout.conditions + c] = {extra[3 * c], extra[3 * c + 1], extra[3 * c + 2]};
+    rows.labs[r * layout.conditions + c] = {extra[3 * c], extra[3 * c + 1], extra[3 * c + 2]};
   }
 }
 
-// The report row of row r of a job.
-ReportRow rowOf(const Job& job, std::size_t r, const RowLayout& layout) {
+// The report row of row r of `rows`, sample number `index`, read from `source`.
+ReportRow rowOf(const Rows& rows, std::size_t r, const RowLayout& layout, std::size_t index,
+                const SpecimenStream& source) {
   ReportRow row;
-  row.index = job.first + r;
-  row.name = job.block.names[r];
-  const double* values = job.results.data() + r * layout.width;
+  row.index = index;
+  row.name = rows.block.names[r];
+  const double* values = rows.results.data() + r * layout.width;
   row.values = std::span<const double>(values, layout.columns);
   if (layout.conditions > 0) {
     const double* chromaHue = values + layout.columns + 3 * layout.conditions;
-    row.labs = std::span<const std::array<double, 3>>(job.labs.data() + r * layout.conditions,
+    row.labs = std::span<const std::array<double, 3>>(rows.labs.data() + r * layout.conditions,
                                                       layout.conditions);
     row.lab = row.labs.front();
     row.lch = {row.lab[0], chromaHue[0], chromaHue[1]};
   }
-  if (job.block.kind == SpecimenKind::kSpectrum) {
-    const int first = job.source->firstNm();
-    const int last = job.source->lastNm();
-    const double* grid = job.block.valuesOf(r);
+  if (rows.block.kind == SpecimenKind::kSpectrum) {
+    const int first = source.firstNm();
+    const int last = source.lastNm();
+    const double* grid = rows.block.valuesOf(r);
     row.spectrum =
         std::span<const double>(grid + (first - kGridFirstNm) / kGridStepNm,
                                 static_cast<std::size_t>((last - first) / kGridStepNm + 1));
     row.spectrumStart = first;
   }
-  row.pass = job.pass[r] != 0;
-  row.failed = job.failed[r];
+  row.pass = rows.pass[r] != 0;
+  row.failed = rows.failed[r];
   return row;
 }
 
@@ -541,6 +552,33 @@ class ColumnSlabs {
   std::deque<std::shared_ptr<double[]>> m_ahead;  // the regions of the next blocks, in order
 };
 
+// What a worker keeps from chunk to chunk: the rows of its chunk (when it keeps them itself)
+// and the strings it formats rows into, given back to it once written (several at once: the
+// rows of a block are written while the workers format the next ones). The strings keep their
+// room, so formatting allocates nothing once the run is under way.
+struct WorkerState {
+  Rows rows;
+
+  std::string takeText() {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (spare.empty()) return std::string();
+    std::string text = std::move(spare.back());
+    spare.pop_back();
+    text.clear();
+    return text;
+  }
+  void giveText(std::string&& text) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    spare.push_back(std::move(text));
+  }
+
+ private:
+  std::mutex mutex;
+  std::vector<std::string> spare;
+};
+
+constexpr std::size_t kNoWorker = static_cast<std::size_t>(-1);
+
 class Pipeline {
  public:
   Pipeline(TintrateControl& control, const RunSetup& setup, const RunOptions& options,
@@ -570,6 +608,7 @@ class Pipeline {
     for (ReportSink* sink : sinks) {
       if (m_formatter == nullptr) m_formatter = dynamic_cast<TextReportSink*>(sink);
     }
+    m_ownRows = sinks.size() == 1 && m_formatter != nullptr;
     BatchSettings settings;
     settings.observer = setup.conditions.observer;
     for (const Illuminant& i : setup.conditions.illuminants) settings.illuminants.push_back(i.id);
@@ -579,6 +618,7 @@ class Pipeline {
     settings.items.insert(settings.items.end(), m_pictureIds.begin(), m_pictureIds.end());
     for (unsigned w = 0; w < m_threads; ++w) {
       m_batches.push_back(std::make_unique<BatchComparison>(settings));
+      m_workers.push_back(std::make_unique<WorkerState>());
     }
     for (const auto& source : sources) {
       m_totalBytes += source->bytesTotal();
@@ -592,22 +632,22 @@ class Pipeline {
                     const std::function<std::string(const std::string&)>& title) {
     SpecimenStream& first = *m_sources.front();
     Job job;
-    if (!first.read(job.block, 1)) throw InputError(first.file(), 0, "the file holds no data");
+    if (!first.read(job.rows.block, 1)) throw InputError(first.file(), 0, "the file holds no data");
     job.source = &first;
-    m_standard.assign(job.block.values.begin(), job.block.values.end());
-    job.results.assign(m_width, kInvalidValue);
+    m_standard.assign(job.rows.block.values.begin(), job.rows.block.values.end());
+    job.rows.results.assign(m_width, kInvalidValue);
     if (m_spectral) {
-      m_batches.front()->standardSpectrumValues(m_standard.data(), job.results.data());
+      m_batches.front()->standardSpectrumValues(m_standard.data(), job.rows.results.data());
     } else {
-      m_batches.front()->standardTristimulusValues(m_standard.data(), job.results.data());
+      m_batches.front()->standardTristimulusValues(m_standard.data(), job.rows.results.data());
     }
-    header.title = title(job.block.names.front());
+    header.title = title(job.rows.block.names.front());
     for (ReportSink* sink : m_sinks) sink->begin(header);
-    job.pass = {1};
-    job.failed.resize(1);
-    job.labs.resize(m_layout.conditions);
-    keepLabs(job, 0, m_layout);
-    const ReportRow row = rowOf(job, 0, m_layout);
+    job.rows.pass = {1};
+    job.rows.failed.resize(1);
+    job.rows.labs.resize(m_layout.conditions);
+    keepLabs(job.rows, 0, m_layout);
+    const ReportRow row = rowOf(job.rows, 0, m_layout, 0, first);
     for (ReportSink* sink : m_sinks) sink->standard(row);
     m_next = 1;
   }
@@ -644,7 +684,7 @@ class Pipeline {
           while (!ended && read < k + ReadAhead::kSlots) {
             Job& job = jobs[read % ReadAhead::kSlots];
             if (fill(job)) {
-              split(job, chunksOf(job.block.count));
+              split(job, chunksOf(job.rows.block.count));
               pool.submit(job);
               ++read;
             } else {
@@ -664,7 +704,7 @@ class Pipeline {
             for (std::size_t k = 0; ahead.awaitSlot(k); ++k) {
               Job& job = jobs[k % ReadAhead::kSlots];
               if (!fill(job)) break;
-              split(job, chunksOf(job.block.count));
+              split(job, chunksOf(job.rows.block.count));
               pool.submit(job);
               ahead.publish(false);
             }
@@ -690,6 +730,7 @@ class Pipeline {
         std::optional<BlockStage> feeder;
         if (m_options.summary) feeder.emplace(ahead, [this](const Job& job) { feed(job); });
         std::vector<std::string> texts;  // the rows being written, out of their block's slot
+        std::vector<std::size_t> formattedBy;
         for (std::size_t k = 0; ahead.awaitBlock(k); ++k) {
           if (feeder) feeder->check();
           Job& job = jobs[k % ReadAhead::kSlots];
@@ -699,10 +740,12 @@ class Pipeline {
           // the workers use again), so that the slot is free for the next block while they are
           // written.
           texts.swap(job.texts);
+          formattedBy.swap(job.formattedBy);
           job.stagesLeft.store(feeder ? 2 : 1, std::memory_order_relaxed);
           if (feeder) feeder->push(job);
           ahead.done(job.stagesLeft);
           if (m_formatter != nullptr) m_formatter->writeSamples(texts);
+          giveBack(texts, formattedBy);
         }
         if (feeder) feeder->finish();
       }
@@ -717,7 +760,7 @@ class Pipeline {
     job.lines = false;
     job.pending = nullptr;
     job.ended.clear();
-    job.block.count = 0;
+    job.rows.block.count = 0;
     if (m_failed) return false;
     try {
       for (; m_current < m_sources.size(); ++m_current) {
@@ -728,11 +771,14 @@ class Pipeline {
           if (got) {
             // Sized here, filled by the workers.
             job.lines = true;
-            job.block.kind = source.kind();
-            job.block.count = job.raw.count;
-            if (job.block.names.size() < job.raw.count) job.block.names.resize(job.raw.count);
-            if (job.block.lines.size() < job.raw.count) job.block.lines.resize(job.raw.count);
-            job.block.values.resize(job.raw.count * job.block.stride());
+            job.rows.block.kind = source.kind();
+            job.rows.block.count = job.raw.count;
+            if (!m_ownRows) {
+              SpecimenBlock& block = job.rows.block;
+              if (block.names.size() < job.raw.count) block.names.resize(job.raw.count);
+              if (block.lines.size() < job.raw.count) block.lines.resize(job.raw.count);
+              block.values.resize(job.raw.count * block.stride());
+            }
             if (job.raw.error) {
               job.pending = job.raw.error;
               m_failed = true;
@@ -741,12 +787,12 @@ class Pipeline {
             job.ended.push_back(&source);
           }
         } else {
-          got = source.read(job.block, m_options.blockSize);
+          got = source.read(job.rows.block, m_options.blockSize);
         }
         if (got) {
           job.source = &source;
           job.first = m_next;
-          m_next += job.block.count;
+          m_next += job.rows.block.count;
           m_bytesRead = 0;
           for (const auto& s : m_sources) m_bytesRead += s->bytesRead();
           job.bytesRead = m_bytesRead;
@@ -756,7 +802,7 @@ class Pipeline {
     } catch (...) {
       job.pending = std::current_exception();
       job.lines = false;
-      job.block.count = 0;
+      job.rows.block.count = 0;
       m_failed = true;
       return true;
     }
@@ -766,6 +812,8 @@ class Pipeline {
   // Rows per chunk: small enough that the workers share a block evenly, large enough that
   // taking a chunk costs nothing beside its work.
   static constexpr std::size_t kChunkRows = 32;
+  // Values of a column in a cache line of 64 bytes.
+  static constexpr std::size_t kLineRows = 64 / sizeof(double);
 
   // The chunks of a block of n rows: about four per worker.
   std::size_t chunksOf(std::size_t n) const {
@@ -775,17 +823,19 @@ class Pipeline {
   }
 
   void split(Job& job, std::size_t chunks) {
-    const std::size_t n = job.block.count;
+    const std::size_t n = job.rows.block.count;
     if (n == 0) chunks = 0;
     job.bounds.resize(chunks + 1);
-    for (std::size_t c = 0; c <= chunks; ++c) job.bounds[c] = chunks == 0 ? 0 : n * c / chunks;
+    // Chunks begin on a multiple of kLineRows: the workers of neighbouring chunks then write
+    // no cache line of a statistics column both.
+    for (std::size_t c = 0; c <= chunks; ++c)
+      job.bounds[c] = c == chunks ? n : n * c / chunks / kLineRows * kLineRows;
     job.errors.assign(chunks, nullptr);
     job.tallies.assign(chunks, ParseTally());
     job.texts.resize(chunks);
-    job.results.resize(n * m_width);
-    job.pass.resize(n);
-    job.failed.resize(n);
-    job.labs.resize(n * m_layout.conditions);
+    job.formattedBy.assign(chunks, kNoWorker);
+    job.passed.assign(chunks, 0);
+    if (!ownRows(job)) sizeRows(job.rows, n);
     // A fresh buffer each block: the statistics keep the columns of the blocks before.
     const std::size_t kept = m_statisticsColumns.size();
     job.columns = m_slabs.take(n == 0 ? 0 : std::max(n, m_options.blockSize) * kept,
@@ -793,68 +843,107 @@ class Pipeline {
     job.judgements.resize(m_setup.tolerances.empty() ? 0 : n * kept);
   }
 
+  // Whether the workers keep the rows of a block's chunks in rows of their own: when they parse
+  // the lines themselves and nothing reads the rows after they are formatted (the one sink is
+  // the text report). A worker's rows stay in its core's caches from chunk to chunk, while the
+  // block's arrays pass from core to core with the chunks, and every row written there first
+  // waits for the cache line from the core that wrote it last.
+  bool ownRows(const Job& job) const { return job.lines && m_ownRows; }
+
+  void sizeRows(Rows& rows, std::size_t n) const {
+    rows.results.resize(n * m_width);
+    rows.pass.resize(n);
+    rows.failed.resize(n);
+    rows.labs.resize(n * m_layout.conditions);
+  }
+
   // Parses, compares and formats the rows of one chunk, with the engine of worker w.
   void process(Job& job, std::size_t chunk, std::size_t w) noexcept {
     try {
       const std::size_t from = job.bounds[chunk], to = job.bounds[chunk + 1];
-      job.texts[chunk].clear();
       if (from == to) return;
+      // The chunk's rows: rows [from, to) of the block, or [0, to − from) of the worker's own.
+      const bool own = ownRows(job);
+      Rows& rows = own ? m_workers[w]->rows : job.rows;
+      const std::size_t base = own ? from : 0;
+      if (own) {
+        rows.block.kind = job.rows.block.kind;
+        rows.block.count = to - from;
+        if (rows.block.names.size() < to - from) rows.block.names.resize(to - from);
+        if (rows.block.lines.size() < to - from) rows.block.lines.resize(to - from);
+        if (rows.block.values.size() < (to - from) * rows.block.stride())
+          rows.block.values.resize((to - from) * rows.block.stride());
+        if (rows.pass.size() < to - from) sizeRows(rows, to - from);
+      }
       if (job.lines) {
         ParseTally tally;  // on this thread's stack: the chunks' entries share cache lines
         try {
-          job.source->parseLines(job.raw, from, to, job.block, tally);
+          job.source->parseLines(job.raw, from, to, rows.block, from - base, tally);
         } catch (...) {
           job.tallies[chunk] = std::move(tally);  // what the lines before the error noticed
           throw;
         }
         job.tallies[chunk] = std::move(tally);
       }
-      const double* samples = job.block.valuesOf(from);
-      double* results = job.results.data() + from * m_width;
+      const double* samples = rows.block.valuesOf(from - base);
+      double* results = rows.results.data() + (from - base) * m_width;
       if (m_spectral) {
         m_batches[w]->compareSpectra(m_standard.data(), samples, to - from, results, 1);
       } else {
         m_batches[w]->compareTristimulus(m_standard.data(), samples, to - from, results, 1);
       }
-      for (std::size_t r = from; r < to; ++r) {
+      std::size_t passed = 0;
+      for (std::size_t r = from - base; r < to - base; ++r) {
         const bool pass =
-            m_criterion.verdict(job.results.data() + r * m_width, m_setup.items, job.failed[r]);
-        job.pass[r] = pass ? 1 : 0;
-        keepLabs(job, r, m_layout);
+            m_criterion.verdict(rows.results.data() + r * m_width, m_setup.items, rows.failed[r]);
+        rows.pass[r] = pass ? 1 : 0;
+        passed += pass ? 1 : 0;
+        keepLabs(rows, r, m_layout);
       }
-      if (m_options.summary) keepColumns(job, from, to);
+      job.passed[chunk] = passed;
+      if (m_options.summary)
+        keepColumns(job, rows.results.data() + (from - base) * m_width, from, to);
       if (m_formatter == nullptr) return;
-      // Formatted into a string object of this thread's own: the chunks' strings in
-      // job.texts lie side by side, and appending to them in place makes every worker wait
-      // for the cache line the others write.
-      std::string text = std::move(job.texts[chunk]);
-      text.clear();
+      // Formatted into a string of this worker's own, given back to it once written.
+      std::string text = m_workers[w]->takeText();
       for (std::size_t r = from; r < to; ++r) {
-        m_formatter->formatSample(rowOf(job, r, m_layout), text);
+        m_formatter->formatSample(rowOf(rows, r - base, m_layout, job.first + r, *job.source),
+                                  text);
       }
       job.texts[chunk] = std::move(text);
+      job.formattedBy[chunk] = w;
     } catch (...) {
       job.errors[chunk] = std::current_exception();
     }
   }
 
-  // Rows [from, to) of the statistics' columns copied column by column, with their judgements.
-  void keepColumns(Job& job, std::size_t from, std::size_t to) const {
-    const std::size_t n = job.block.count;
+  // The formatted rows of a block, once written, back to the workers that formatted them.
+  void giveBack(std::vector<std::string>& texts, const std::vector<std::size_t>& formattedBy) {
+    for (std::size_t c = 0; c < texts.size(); ++c) {
+      if (c < formattedBy.size() && formattedBy[c] != kNoWorker) {
+        m_workers[formattedBy[c]]->giveText(std::move(texts[c]));
+      }
+      texts[c].clear();
+    }
+  }
+
+  // Rows [from, to) of the statistics' columns copied column by column, with their judgements;
+  // `results` holds row `from`.
+  void keepColumns(Job& job, const double* results, std::size_t from, std::size_t to) const {
+    const std::size_t n = job.rows.block.count;
     if (from == 0) {
       for (const TouchSpan& span : job.touch) {
         const std::size_t pages = span.count / ColumnSlabs::kPageValues;
         for (std::size_t p = 0; p < pages; ++p) span.values[p * ColumnSlabs::kPageValues] = 0.0;
       }
     }
-    const double* results = job.results.data();
     for (std::size_t k = 0; k < m_statisticsColumns.size(); ++k) {
       const std::size_t i = m_statisticsColumns[k];
       double* column = job.columns.get() + k * n;
       // Each value judged as it is copied: the column's memory is fresh, and reading it back
       // waits for the stores.
       if (job.judgements.empty() || m_criterion.limits[i].empty()) {
-        for (std::size_t r = from; r < to; ++r) column[r] = results[r * m_width + i];
+        for (std::size_t r = from; r < to; ++r) column[r] = results[(r - from) * m_width + i];
         if (!job.judgements.empty())
           std::fill(job.judgements.begin() + k * n + from, job.judgements.begin() + k * n + to,
                     kNotJudged);  // no tolerance on this column
@@ -862,7 +951,7 @@ class Pipeline {
       }
       int* judged = job.judgements.data() + k * n;
       for (std::size_t r = from; r < to; ++r) {
-        const double value = results[r * m_width + i];
+        const double value = results[(r - from) * m_width + i];
         column[r] = value;
         judged[r] = m_criterion.judgement(i, value);
       }
@@ -883,14 +972,16 @@ class Pipeline {
     }
     if (job.pending) std::rethrow_exception(job.pending);
     if (m_formatter != nullptr && write) m_formatter->writeSamples(job.texts);
-    const std::size_t n = job.block.count;
+    if (m_formatter != nullptr && write) giveBack(job.texts, job.formattedBy);
+    const std::size_t n = job.rows.block.count;
     if (m_options.summary && feeds) feed(job);
-    for (std::size_t r = 0; r < n; ++r) {
-      if (job.pass[r] != 0) ++m_totals.passed;
-      if (m_sinks.size() == 1 && m_formatter != nullptr) continue;
-      const ReportRow row = rowOf(job, r, m_layout);
-      for (ReportSink* sink : m_sinks) {
-        if (sink != m_formatter) sink->sample(row);
+    for (const std::size_t passed : job.passed) m_totals.passed += passed;
+    if (!(m_sinks.size() == 1 && m_formatter != nullptr)) {
+      for (std::size_t r = 0; r < n; ++r) {
+        const ReportRow row = rowOf(job.rows, r, m_layout, job.first + r, *job.source);
+        for (ReportSink* sink : m_sinks) {
+          if (sink != m_formatter) sink->sample(row);
+        }
       }
     }
     m_totals.samples += n;
@@ -904,7 +995,7 @@ class Pipeline {
     m_control.addDataColumns(kStatisticsSet, m_statisticsIds.data(), m_statisticsIds.size(),
                              std::shared_ptr<const double[]>(job.columns),
                              job.judgements.empty() ? nullptr : job.judgements.data(),
-                             job.block.count, m_statisticsThreads);
+                             job.rows.block.count, m_statisticsThreads);
   }
 
   TintrateControl& m_control;
@@ -926,12 +1017,14 @@ class Pipeline {
   ColumnSlabs m_slabs;  // the statistics' columns of the blocks, taken by the reading thread
   bool m_spectral;
   std::vector<std::unique_ptr<BatchComparison>> m_batches;  // one per worker
+  std::vector<std::unique_ptr<WorkerState>> m_workers;      // one per worker
   std::vector<double> m_standard;
   std::size_t m_current = 0;  // the source being read
   std::size_t m_next = 0;     // sample number of the next specimen read
   std::uint64_t m_totalBytes = 0;
   std::uint64_t m_bytesRead = 0;
   bool m_readOnMain = false;  // a reader calls the facade: no reading thread beside this one
+  bool m_ownRows = false;     // the workers keep the rows of lines they parse (ownRows)
   bool m_failed = false;      // reading stopped at an error
   RunTotals m_totals;
 };
@@ -979,8 +1072,8 @@ class ReaderStream final : public SpecimenStream {
     return m_reader->readLines(raw, capacity);
   }
   void parseLines(const RawLines& raw, std::size_t from, std::size_t to, SpecimenBlock& block,
-                  ParseTally& tally) const override {
-    m_reader->parseLines(raw, from, to, block, tally);
+                  std::size_t at, ParseTally& tally) const override {
+    m_reader->parseLines(raw, from, to, block, at, tally);
   }
   void account(const ParseTally& tally) override { m_reader->account(tally); }
   void finishLines() override { m_reader->finishLines(); }

@@ -82,7 +82,8 @@ class SpecimenStream {
   virtual bool streamsLines() const { return false; }
   virtual bool readLines(RawLines& /*raw*/, std::size_t /*capacity*/) { return false; }
   virtual void parseLines(const RawLines& /*raw*/, std::size_t /*from*/, std::size_t /*to*/,
-                          SpecimenBlock& /*block*/, ParseTally& /*tally*/) const {}
+                          SpecimenBlock& /*block*/, std::size_t /*at*/,
+                          ParseTally& /*tally*/) const {}
   virtual void account(const ParseTally& /*tally*/) {}
   virtual void finishLines() {}
 };

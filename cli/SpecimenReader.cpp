@@ -367,16 +367,17 @@ bool SpecimenReader::readLines(RawLines& raw, std::size_t capacity) {
 }
 
 void SpecimenReader::parseLines(const RawLines& raw, std::size_t from, std::size_t to,
-                                SpecimenBlock& block, ParseTally& tally) const {
+                                SpecimenBlock& block, std::size_t at, ParseTally& tally) const {
   ParsedRecord record;
   LineFields fields;
   std::vector<double> percent;
   const std::size_t stride = block.stride();
   for (std::size_t i = from; i < to; ++i) {
     const int line = raw.lineNumber(i);
+    const std::size_t row = at + (i - from);
     m_parser->parseLine(raw.line(i), line, raw.ordinal(i), record, fields);
-    convert(record, block.values.data() + i * stride, block.names[i], percent, tally);
-    block.lines[i] = line;
+    convert(record, block.values.data() + row * stride, block.names[row], percent, tally);
+    block.lines[row] = line;
   }
 }
 

@@ -159,10 +159,10 @@ class SpecimenReader {
   bool streamsLines() const;
   /// The next data lines, at most `capacity`; false when there are none and nothing went wrong.
   bool readLines(RawLines& raw, std::size_t capacity);
-  /// Rows [from, to) of `block` (sized for raw.count rows of kind()) from lines [from, to).
-  /// Throws InputError at the first line that cannot be read.
+  /// Rows [at, at + to − from) of `block` (sized for at least that many rows of kind()) from
+  /// lines [from, to). Throws InputError at the first line that cannot be read.
   void parseLines(const RawLines& raw, std::size_t from, std::size_t to, SpecimenBlock& block,
-                  ParseTally& tally) const;
+                  std::size_t at, ParseTally& tally) const;
   void account(const ParseTally& tally);
   void finishLines();
 
@@ -187,7 +187,7 @@ class SpecimenReader {
   double m_toPercent = 1.0;
   bool m_scaleStated = false;
   std::vector<double> m_wavelengths;
-  std::vector<double> m_percent;  // one specimen's values in percent, before resampling
+  std::vector<double> m_percent;    // one specimen's values in percent, before resampling
   std::vector<std::size_t> m_pick;  // identity and decimation: the value each grid point takes
   bool m_onGrid = false;            // the values are the library's grid, each in its place
   std::size_t m_specimens = 0;

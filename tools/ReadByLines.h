@@ -31,8 +31,8 @@ void readRowsByLines(cli::SpecimenReader& reader, std::size_t blockSize, Each&& 
     std::exception_ptr errors[2];
     for (const int part : {1, 0}) {
       try {
-        reader.parseLines(raw, part == 0 ? 0 : half, part == 0 ? half : raw.count, block,
-                          tallies[part]);
+        const std::size_t from = part == 0 ? 0 : half;
+        reader.parseLines(raw, from, part == 0 ? half : raw.count, block, from, tallies[part]);
       } catch (...) {
         errors[part] = std::current_exception();
       }

@@ -283,6 +283,28 @@ TEST_F(BatchToolTest, AnyBatchSizeGivesTheOneThreadReportOnManyThreads) {
   }
 }
 
+// With a picture and an HTML page beside the text report, the rows are read again after the
+// workers formatted them (they stay in the blocks' arrays): all three reports are the
+// one-thread ones on many threads.
+TEST_F(BatchToolTest, PicturesAndPagesBesideTheReportAreTheOneThreadOnesOnManyThreads) {
+  write("batch.csv", csvBatch(4500, {400, 700}));
+  std::string reports[2][3];
+  const char* threads[] = {"1", "8"};
+  for (int t = 0; t < 2; ++t) {
+    const ToolRun r = run({"compare", "batch.csv", "-i", "D65", "-i", "A", "--tolerance",
+                           "dE00=0.5", "--format", "csv", "--threads", threads[t], "--output",
+                           "out", "--svg", "out.svg", "--html", "out.html"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    reports[t][0] = tintrate::testing::readFile(path("out"));
+    reports[t][1] = tintrate::testing::readFile(path("out.svg"));
+    reports[t][2] = tintrate::testing::readFile(path("out.html"));
+  }
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_FALSE(reports[0][k].empty()) << k;
+    EXPECT_TRUE(reports[0][k] == reports[1][k]) << "report " << k << ": 8 threads differ from one";
+  }
+}
+
 // A report of tens of megabytes, whose bytes are handed to the disk's write-back as it is
 // written, is committed whole: the same bytes on many threads as on one.
 TEST_F(BatchToolTest, AReportLargerThanTheWriteBehindStepIsCommittedWhole) {

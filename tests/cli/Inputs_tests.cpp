@@ -836,7 +836,7 @@ TEST(SpecimenReader, BlocksOfLongLinesStopAtTheirByteLimit) {
       block.lines.resize(raw.count);
       block.values.resize(raw.count * block.stride());
       ParseTally tally;
-      reader->parseLines(raw, 0, raw.count, block, tally);
+      reader->parseLines(raw, 0, raw.count, block, 0, tally);
       for (std::size_t i = 0; i < raw.count; ++i, ++rows) {
         ASSERT_EQ(block.valuesOf(i)[0], static_cast<double>(rows));
         ASSERT_EQ(block.lines[i], static_cast<int>(rows) + firstLine);
