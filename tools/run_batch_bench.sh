@@ -12,7 +12,9 @@
 #  - the peak resident memory per sample with the summary, and with --no-summary at the full
 #    and at a quarter of the count (it should not grow);
 #  - the batch API alone (BM_BatchCompare/threads:1) against the arithmetic floor of its items
-#    (BM_BatchFloor), per sample and condition.
+#    (BM_BatchFloor), per sample and condition;
+#  - the machine's own ceilings (BM_MachineCeiling, informative): the speed-up on N threads of a
+#    register-only kernel and of a memory stream, the same work on every thread.
 # Usage: tools/run_batch_bench.sh   (TINTRATE_BATCH_SAMPLES, default 1000000;
 #        TINTRATE_BENCH_DIR, default build-bench; TINTRATE_BUILD_JOBS, default nproc;
 #        TINTRATE_BATCH_ROUNDS, default 3: tool runs per figure, interleaved;
@@ -87,7 +89,7 @@ while [ "$round" -le "$rounds" ]; do
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
-"$build/bench/tintrate_bench" --benchmark_filter='^BM_Batch' --benchmark_repetitions=5 \
+"$build/bench/tintrate_bench" --benchmark_filter='^(BM_Batch|BM_MachineCeiling)' --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true --benchmark_out="$work/bench.json" \
   --benchmark_out_format=json >/dev/null 2>&1
 
@@ -104,8 +106,14 @@ for line in open(runs_file):
 # Median time, largest peak memory of each kind of run.
 runs = {key: (statistics.median(s for s, _ in v), max(k for _, k in v)) for key, v in samples.items()}
 bench = {}
+ceiling = {}  # (memory, threads) -> values per second
 for b in json.load(open(bench_file))["benchmarks"]:
-    if b.get("aggregate_name") == "median":
+    if b.get("aggregate_name") != "median":
+        continue
+    if b["run_name"].startswith("BM_MachineCeiling/"):
+        memory = int(b["run_name"].split("memory:")[1].split("/")[0])
+        ceiling[(memory, int(b["threads"]))] = b["values_per_second"]
+    else:
         bench[b["run_name"]] = b["ns_per_sample"] * 1e9  # seconds per sample -> ns
 conditions = 3
 floor_e2e = bench.get("BM_BatchEndToEndFloor")
@@ -156,4 +164,10 @@ for name, ns in sorted(bench.items()):
     if name.startswith("BM_BatchCompare/threads:") and not name.startswith("BM_BatchCompare/threads:1/"):
         threads = int(name.split(":")[1].split("/")[0])
         print(f"{'  batch API on %d threads: speed-up' % threads:58} {api/ns:15.2f}x")
+for memory, what in ((0, "a register-only kernel"), (1, "a memory stream")):
+    if (memory, 1) not in ceiling:
+        continue
+    ups = ", ".join(f"{t}: {ceiling[(memory, t)] / ceiling[(memory, 1)]:.1f}x"
+                    for t in sorted(t for m, t in ceiling if m == memory and t > 1))
+    print(f"{'machine ceiling, %s, speed-up on' % what:58} {ups}  (informative)")
 EOF
