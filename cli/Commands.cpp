@@ -80,7 +80,10 @@ RunTotals report(TintrateControl& control, const Catalogue& catalogue, const Run
                  const std::function<std::string(const std::string&)>& title,
                  std::vector<std::unique_ptr<SpecimenStream>>& sources,
                  const ReportOptions& options, Format format) {
+  // The memory of the summary's values is given back while the outputs are committed.
+  AfterRun afterRun;
   RunOptions run;
+  run.afterRun = &afterRun;
   run.threads = options.threads;
   run.summary = !options.noSummary;
   run.picture = !options.svg.empty() || !options.html.empty();

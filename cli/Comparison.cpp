@@ -481,18 +481,28 @@ class ColumnSlabs {
     return region;
   }
 
+  struct Slab {
+    std::shared_ptr<double[]> memory;
+    std::size_t values;
+  };
+
+  // Every slab made, for release(); the regions handed out keep theirs alive.
+  std::vector<Slab> takeSlabs() {
+    m_ahead.clear();
+    m_slab.reset();
+    return std::move(m_slabs);
+  }
+
   // Gives the slabs' memory back to the system on up to `threads` threads at once, for the
   // slabs nothing else holds a part of any more, and frees them: the system's own teardown of a
   // process's memory at exit runs on one thread.
-  void release(unsigned threads) {
-    m_ahead.clear();
-    m_slab.reset();
+  static void release(std::vector<Slab> slabs, unsigned threads) {
 #ifdef __linux__
     // Whole pages within the slabs, in pieces the threads take in turn.
     constexpr std::size_t kPieceBytes = std::size_t{16} << 20;
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     std::vector<std::pair<char*, std::size_t>> pieces;
-    for (const Slab& slab : m_slabs) {
+    for (const Slab& slab : slabs) {
       if (pageSize <= 0 || slab.memory.use_count() != 1) continue;
       const auto page = static_cast<std::uintptr_t>(pageSize);
       const auto begin = reinterpret_cast<std::uintptr_t>(slab.memory.get());
@@ -520,7 +530,7 @@ class ColumnSlabs {
 #else
     (void)threads;
 #endif
-    m_slabs.clear();
+    slabs.clear();
   }
 
  private:
@@ -540,10 +550,6 @@ class ColumnSlabs {
     return region;
   }
 
-  struct Slab {
-    std::shared_ptr<double[]> memory;
-    std::size_t values;
-  };
   std::vector<Slab> m_slabs;         // every slab made
   std::shared_ptr<double[]> m_slab;  // the one regions are carved from
   std::size_t m_used = 0;            // values of the slab handed out, or skipped to start on a page
@@ -653,11 +659,20 @@ class Pipeline {
   }
 
   // After the summary: the statistics set is emptied and the memory of its kept values given
-  // back on the run's threads, instead of by the system's teardown at exit on one thread.
+  // back on the run's threads, instead of by the system's teardown at exit on one thread; on
+  // the caller's thread after the run, where it gives one.
   void releaseStatistics() {
     if (!m_options.summary || m_threads <= 1) return;
     m_control.clearData(kStatisticsSet);
-    m_slabs.release(m_threads);
+    std::vector<ColumnSlabs::Slab> slabs = m_slabs.takeSlabs();
+    const unsigned threads = m_threads;
+    if (m_options.afterRun != nullptr) {
+      m_options.afterRun->start([slabs = std::move(slabs), threads]() mutable {
+        ColumnSlabs::release(std::move(slabs), threads);
+      });
+    } else {
+      ColumnSlabs::release(std::move(slabs), threads);
+    }
   }
 
   RunTotals run() {

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Catalogue.h"
@@ -43,12 +45,44 @@ struct RunSetup {
 /// ΔE CMC and ΔE00 under every condition, then the metamerism index of conditions 2 and 3.
 std::vector<int> defaultItems(int conditionCount);
 
+/// Work a run leaves to a thread of its own when it returns (giving back the memory of the
+/// values its summary kept), so that the caller commits its outputs meanwhile; waited for by
+/// wait() and on destruction. Where no thread can be started the work is done at once.
+class AfterRun {
+ public:
+  AfterRun() = default;
+  AfterRun(const AfterRun&) = delete;
+  AfterRun& operator=(const AfterRun&) = delete;
+  ~AfterRun() { wait(); }
+
+  void start(std::function<void()> work) {
+    wait();
+    m_work = std::move(work);
+    try {
+      m_thread = std::thread([this] { m_work(); });
+    } catch (const std::system_error&) {
+      m_work();
+    }
+  }
+  void wait() {
+    if (m_thread.joinable()) m_thread.join();
+    m_work = nullptr;
+  }
+
+ private:
+  std::function<void()> m_work;
+  std::thread m_thread;
+};
+
 /// How a comparison runs.
 struct RunOptions {
   unsigned threads = 0;          ///< worker threads; 0: the machine's cores
   bool summary = true;           ///< feed the statistics and report the summary
   bool picture = false;          ///< rows carry the pictures' L*a*b* and L*C*h values
   std::size_t blockSize = 2048;  ///< samples per block
+  /// Where given, the memory of the summary's kept values is given back on its thread after
+  /// the run returns; otherwise before it returns.
+  AfterRun* afterRun = nullptr;
 };
 
 struct RunTotals {
