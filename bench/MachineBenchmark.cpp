@@ -1,7 +1,8 @@
 // The machine's own ceilings for a batch's speed-up on many threads, each thread doing the same
 // work on its own data, with no lock and nothing shared:
-// - BM_MachineCeiling/registers: floating-point multiplies and adds in registers only (eight
-//   independent chains of two-double vectors, as the library's SSE2 kernels use). On whole
+// - BM_MachineCeiling/registers: floating-point multiplies and adds in registers only (twelve
+//   independent chains of two-double vectors, enough to keep the floating-point units busy, as
+//   the library's SSE2 kernels use them). On whole
 //   cores its speed-up on N threads is N; where processors share execution units (simultaneous
 //   multithreading, a virtual machine's processors on the siblings of busy cores) it is less.
 // - BM_MachineCeiling/memory: a pass over 64 MiB of the thread's own, reading and writing every
@@ -18,7 +19,7 @@ namespace {
 
 using Pair = double __attribute__((vector_size(16)));
 
-constexpr int kChains = 8;
+constexpr int kChains = 12;
 constexpr long kSteps = 1 << 20;                             // per chain and iteration
 constexpr std::size_t kMemoryValues = std::size_t{1} << 23;  // 64 MiB a thread
 
