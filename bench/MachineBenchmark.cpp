@@ -2,9 +2,9 @@
 // work on its own data, with no lock and nothing shared:
 // - BM_MachineCeiling/registers: floating-point multiplies and adds in registers only (twelve
 //   independent chains of two-double vectors, enough to keep the floating-point units busy, as
-//   the library's SSE2 kernels use them). On whole
-//   cores its speed-up on N threads is N; where processors share execution units (simultaneous
-//   multithreading, a virtual machine's processors on the siblings of busy cores) it is less.
+//   the library's SSE2 kernels use them). On whole cores its speed-up on N threads is N; where
+//   processors share execution units (simultaneous multithreading, a virtual machine's
+//   processors on the siblings of busy cores) it is less.
 // - BM_MachineCeiling/memory: a pass over 64 MiB of the thread's own, reading and writing every
 //   value, as a batch streams its input, results and report through memory. Its speed-up shows
 //   what the memory system gives many cores at once.
