@@ -174,6 +174,13 @@ struct Job {
   mutable std::atomic<int> stagesLeft{0};
 };
 
+// Sizes `block` for n rows that parseLines fills (the vectors keep their room).
+void sizeForLines(SpecimenBlock& block, std::size_t n) {
+  if (block.names.size() < n) block.names.resize(n);
+  if (block.lines.size() < n) block.lines.resize(n);
+  block.values.resize(n * block.stride());
+}
+
 // What a row holds beyond the report's columns.
 struct RowLayout {
   std::size_t columns = 0;     // the report's columns
@@ -614,7 +621,7 @@ class Pipeline {
     for (ReportSink* sink : sinks) {
       if (m_formatter == nullptr) m_formatter = dynamic_cast<TextReportSink*>(sink);
     }
-    m_ownRows = sinks.size() == 1 && m_formatter != nullptr;
+    m_textOnly = sinks.size() == 1 && m_formatter != nullptr;
     BatchSettings settings;
     settings.observer = setup.conditions.observer;
     for (const Illuminant& i : setup.conditions.illuminants) settings.illuminants.push_back(i.id);
@@ -788,12 +795,7 @@ class Pipeline {
             job.lines = true;
             job.rows.block.kind = source.kind();
             job.rows.block.count = job.raw.count;
-            if (!m_ownRows) {
-              SpecimenBlock& block = job.rows.block;
-              if (block.names.size() < job.raw.count) block.names.resize(job.raw.count);
-              if (block.lines.size() < job.raw.count) block.lines.resize(job.raw.count);
-              block.values.resize(job.raw.count * block.stride());
-            }
+            if (!m_textOnly) sizeForLines(job.rows.block, job.raw.count);
             if (job.raw.error) {
               job.pending = job.raw.error;
               m_failed = true;
@@ -863,7 +865,7 @@ class Pipeline {
   // the text report). A worker's rows stay in its core's caches from chunk to chunk, while the
   // block's arrays pass from core to core with the chunks, and every row written there first
   // waits for the cache line from the core that wrote it last.
-  bool ownRows(const Job& job) const { return job.lines && m_ownRows; }
+  bool ownRows(const Job& job) const { return job.lines && m_textOnly; }
 
   void sizeRows(Rows& rows, std::size_t n) const {
     rows.results.resize(n * m_width);
@@ -884,10 +886,7 @@ class Pipeline {
       if (own) {
         rows.block.kind = job.rows.block.kind;
         rows.block.count = to - from;
-        if (rows.block.names.size() < to - from) rows.block.names.resize(to - from);
-        if (rows.block.lines.size() < to - from) rows.block.lines.resize(to - from);
-        if (rows.block.values.size() < (to - from) * rows.block.stride())
-          rows.block.values.resize((to - from) * rows.block.stride());
+        sizeForLines(rows.block, to - from);
         if (rows.pass.size() < to - from) sizeRows(rows, to - from);
       }
       if (job.lines) {
@@ -986,12 +985,14 @@ class Pipeline {
       if (job.errors[w]) std::rethrow_exception(job.errors[w]);
     }
     if (job.pending) std::rethrow_exception(job.pending);
-    if (m_formatter != nullptr && write) m_formatter->writeSamples(job.texts);
-    if (m_formatter != nullptr && write) giveBack(job.texts, job.formattedBy);
+    if (m_formatter != nullptr && write) {
+      m_formatter->writeSamples(job.texts);
+      giveBack(job.texts, job.formattedBy);
+    }
     const std::size_t n = job.rows.block.count;
     if (m_options.summary && feeds) feed(job);
     for (const std::size_t passed : job.passed) m_totals.passed += passed;
-    if (!(m_sinks.size() == 1 && m_formatter != nullptr)) {
+    if (!m_textOnly) {
       for (std::size_t r = 0; r < n; ++r) {
         const ReportRow row = rowOf(job.rows, r, m_layout, job.first + r, *job.source);
         for (ReportSink* sink : m_sinks) {
@@ -1039,7 +1040,7 @@ class Pipeline {
   std::uint64_t m_totalBytes = 0;
   std::uint64_t m_bytesRead = 0;
   bool m_readOnMain = false;  // a reader calls the facade: no reading thread beside this one
-  bool m_ownRows = false;     // the workers keep the rows of lines they parse (ownRows)
+  bool m_textOnly = false;    // the text report is the only sink: no row is read after formatting
   bool m_failed = false;      // reading stopped at an error
   RunTotals m_totals;
 };
